@@ -1,0 +1,115 @@
+#include "Driver.h"
+
+#include "Parser.h"
+#include "functions/Builtins.h"
+#include "runtime/Error.h"
+#include "runtime/Stack.h"
+
+#include <csignal>
+#include <cstdio>
+#include <new>
+#include <pthread.h>
+#include <stdexcept>
+#include <string>
+
+namespace zivorev {
+
+namespace {
+
+// Room kept below the stack guard for error handling and the deepest non-recursive work.
+constexpr uintptr_t stackReserve = 4u << 20;
+
+void* threadEntry(void* arg) {
+    const auto& body = *static_cast<const std::function<void()>*>(arg);
+    body();
+    return nullptr;
+}
+
+void reportError(const std::string& message) {
+    std::fflush(stdout);
+    std::string report = message + "\n";
+    if (errorSite.known) {
+        report += "  at line " + std::to_string(errorSite.line);
+        if (errorSite.file != 0) report += " of " + sourceFile(errorSite.file);
+        report += "\n";
+    }
+    std::fwrite(report.data(), 1, report.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Tokenizes and runs the script; returns the exit status.
+int runScript(const std::string& path) {
+    std::string text;
+    if (!readWholeFile(path, text)) {
+        std::fprintf(stderr, "Error: Could not open file %s\n", path.c_str());
+        return 1;
+    }
+    try {
+        beginMainScript(path);
+        errorSite = {};
+        std::vector<Token> tokens;
+        {
+            Lexer lexer(std::move(text));
+            try {
+                tokens = lexer.tokenize();
+            } catch (...) {
+                noteErrorSite(lexer.currentLine(), 0);
+                throw;
+            }
+        }
+        Parser parser(std::move(tokens));
+        parser.currentFile = path;
+        parser.run();
+    } catch (const OutputClosed&) {
+        return 1;
+    } catch (const std::bad_alloc&) {
+        reportError("Runtime Error: Out of memory");
+        return 1;
+    } catch (const std::exception& e) {
+        reportError(e.what());
+        return 1;
+    }
+    if (std::fflush(stdout) != 0) return 1;
+    return 0;
+}
+
+} // namespace
+
+void runOnLargeStack(const std::function<void()>& body) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) == 0) {
+        // Try smaller stacks where the address space is limited.
+        for (size_t size : {size_t(4) << 30, size_t(1) << 30, size_t(256) << 20}) {
+            pthread_t thread;
+            if (pthread_attr_setstacksize(&attr, size) != 0) continue;
+            if (pthread_create(&thread, &attr, threadEntry,
+                               const_cast<std::function<void()>*>(&body)) == 0) {
+                pthread_join(thread, nullptr);
+                pthread_attr_destroy(&attr);
+                return;
+            }
+        }
+        pthread_attr_destroy(&attr);
+    }
+    initStackLimit(stackReserve);
+    body();
+}
+
+int runMain(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("Usage: zivorev <script.vok>\n", stdout);
+        std::fflush(stdout);
+        return 1;
+    }
+    // A closed output pipe shows up as a failed write, which ends the run quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string path = argv[1];
+    int status = 1;
+    runOnLargeStack([&] {
+        initStackLimit(stackReserve);
+        status = runScript(path);
+    });
+    return status;
+}
+
+} // namespace zivorev

@@ -1,0 +1,147 @@
+// Running scripts: the run loop, whole-file reading and script inclusion.
+#include "Parser.h"
+
+#include "runtime/Error.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zivorev {
+
+namespace {
+
+std::vector<std::string>& files() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+// Canonical paths of the files being run, the main script first: an include of any of them
+// again would never end.
+std::vector<std::string>& includeChain() {
+    static std::vector<std::string> chain;
+    return chain;
+}
+
+constexpr size_t maxIncludeDepth = 200;
+
+std::string canonical(const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+struct ChainEntry {
+    explicit ChainEntry(std::string path) { includeChain().push_back(std::move(path)); }
+    ~ChainEntry() { includeChain().pop_back(); }
+    ChainEntry(const ChainEntry&) = delete;
+    ChainEntry& operator=(const ChainEntry&) = delete;
+};
+
+} // namespace
+
+uint32_t registerSourceFile(const std::string& path) {
+    files().push_back(path);
+    return uint32_t(files().size() - 1);
+}
+
+const std::string& sourceFile(uint32_t id) {
+    static const std::string unknown;
+    return id < files().size() ? files()[id] : unknown;
+}
+
+void beginMainScript(const std::string& path) {
+    files().clear();
+    includeChain().clear();
+    registerSourceFile(path);
+    includeChain().push_back(canonical(path));
+}
+
+bool readWholeFile(const std::string& path, std::string& text) {
+    if (path.find('\0') != std::string::npos) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    text.clear();
+    if (S_ISREG(st.st_mode) && st.st_size > 0) text.reserve(size_t(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+std::string getDirectory(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    if (cut == std::string::npos) return "./";
+    return path.substr(0, cut + 1);
+}
+
+void processInclude(std::string name, Context& context, std::string currentFile) {
+    const std::string candidate = getDirectory(currentFile) + name;
+    std::string text;
+    std::string opened = candidate;
+    if (!readWholeFile(candidate, text)) {
+        opened = name;
+        if (!readWholeFile(name, text))
+            throw RuntimeError("Include Error: File '" + name + "' not found.");
+    }
+    const std::string path = canonical(opened);
+    for (const std::string& active : includeChain())
+        if (active == path)
+            throw RuntimeError("Include Error: File '" + name + "' includes itself.");
+    if (includeChain().size() > maxIncludeDepth)
+        throw RuntimeError("Include Error: Include depth limit exceeded at '" + name + "'.");
+    ChainEntry entry(path);
+
+    const uint32_t id = registerSourceFile(opened);
+    Lexer lexer(std::move(text));
+    std::vector<Token> tokens;
+    try {
+        tokens = lexer.tokenize();
+    } catch (...) {
+        noteErrorSite(lexer.currentLine(), id);
+        throw;
+    }
+    Parser included(std::move(tokens));
+    included.context = context;
+    included.currentFile = candidate;
+    included.isIncluded = true;
+    included.fileId = id;
+    included.run();
+    context = included.context;
+}
+
+void Parser::run() {
+    while (!at(TokenType::EndOfFile)) {
+        NodePtr node;
+        try {
+            node = statement();
+        } catch (...) {
+            noteErrorSite(current().line, fileId);
+            throw;
+        }
+        try {
+            node->eval(context);
+        } catch (...) {
+            noteErrorSite(node->line, node->file);
+            throw;
+        }
+        if (context.returning) {
+            noteErrorSite(node->line, node->file);
+            throw RuntimeError("Runtime Error: return outside a function");
+        }
+    }
+}
+
+} // namespace zivorev

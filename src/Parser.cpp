@@ -1,0 +1,194 @@
+#include "Parser.h"
+
+#include "functions/Function.h"
+#include "functions/Input.h"
+#include "runtime/ControlNodes.h"
+#include "runtime/Error.h"
+#include "runtime/ExprNodes.h"
+#include "runtime/Stack.h"
+#include "runtime/VarNodes.h"
+
+namespace zivorev {
+
+namespace {
+
+// Trees deeper than this are refused: evaluating and destroying a tree recurses once per level.
+constexpr uint32_t maxTreeDepth = 100000;
+
+} // namespace
+
+Parser::Parser(std::vector<Token> t) : tokens(std::move(t)) {
+    if (tokens.empty() || tokens.back().type != TokenType::EndOfFile)
+        tokens.push_back(
+            {TokenType::EndOfFile, std::string(), tokens.empty() ? 1 : tokens.back().line});
+}
+
+Token Parser::consume(TokenType expected) {
+    const Token& t = current();
+    if (t.type != expected) {
+        throw RuntimeError("Syntax Error: Expected token " + std::to_string(int(expected)) +
+                           " got '" + t.value + "' line " + std::to_string(t.line));
+    }
+    Token copy = t;
+    step();
+    return copy;
+}
+
+void Parser::unexpected() {
+    throw RuntimeError("Parser Error: Unexpected token '" + current().value + "' at line " +
+                       std::to_string(current().line));
+}
+
+void Parser::enter() {
+    if (stackExhausted())
+        throw RuntimeError("Parser Error: Nesting too deep at line " +
+                           std::to_string(current().line));
+}
+
+NodePtr Parser::bounded(NodePtr node) {
+    if (node->depth > maxTreeDepth)
+        throw RuntimeError("Parser Error: Nesting too deep at line " +
+                           std::to_string(current().line));
+    return node;
+}
+
+// logicalOr -> logicalAnd { "||" logicalAnd }
+NodePtr Parser::logicalOr() {
+    NodePtr left = logicalAnd();
+    while (at(TokenType::OrOr)) {
+        const char op = current().value[0];
+        step();
+        left = bounded(std::make_unique<BinOpNode>(op, std::move(left), logicalAnd()));
+    }
+    return left;
+}
+
+// logicalAnd -> comparison { "&&" comparison }
+NodePtr Parser::logicalAnd() {
+    NodePtr left = comparison();
+    while (at(TokenType::AndAnd)) {
+        const char op = current().value[0];
+        step();
+        left = bounded(std::make_unique<BinOpNode>(op, std::move(left), comparison()));
+    }
+    return left;
+}
+
+// comparison -> expression [ ("==" | "!=" | "<" | ">") expression ]
+NodePtr Parser::comparison() {
+    NodePtr left = expression();
+    if (at(TokenType::EqualEqual) || at(TokenType::NotEqual) || at(TokenType::Less) ||
+        at(TokenType::Greater)) {
+        const char op = current().value[0];
+        step();
+        return bounded(std::make_unique<BinOpNode>(op, std::move(left), expression()));
+    }
+    return left;
+}
+
+// expression -> multiplication { ("+" | "-") multiplication }
+NodePtr Parser::expression() {
+    NodePtr left = multiplication();
+    while (at(TokenType::Plus) || at(TokenType::Minus)) {
+        const char op = current().value[0];
+        step();
+        left = bounded(std::make_unique<BinOpNode>(op, std::move(left), multiplication()));
+    }
+    return left;
+}
+
+// multiplication -> primary { ("*" | "/" | "%") primary }
+NodePtr Parser::multiplication() {
+    NodePtr left = primary();
+    while (at(TokenType::Star) || at(TokenType::Slash) || at(TokenType::Percent)) {
+        const char op = current().value[0];
+        step();
+        left = bounded(std::make_unique<BinOpNode>(op, std::move(left), primary()));
+    }
+    return left;
+}
+
+// arguments -> "(" [ expression { "," expression } ] ")"
+NodeList Parser::argumentList() {
+    consume(TokenType::LParen);
+    NodeList args;
+    if (!at(TokenType::RParen)) {
+        args.push_back(expression());
+        while (at(TokenType::Comma)) {
+            consume(TokenType::Comma);
+            args.push_back(expression());
+        }
+    }
+    consume(TokenType::RParen);
+    return args;
+}
+
+// primary -> "-" primary | "!" primary | Number | String | "true" | "false"
+//          | Identifier [ arguments | "++" ] | ("round" | "random") arguments
+//          | "get" "(" Identifier "," expression ")" | "input" "(" ")" | "(" expression ")"
+NodePtr Parser::primary() {
+    enter();
+    const Token& t = current();
+    switch (t.type) {
+    case TokenType::Minus: {
+        step();
+        NodePtr operand = primary();
+        return bounded(std::make_unique<BinOpNode>('-', std::make_unique<NumberNode>("0"),
+                                                   std::move(operand)));
+    }
+    case TokenType::Bang: {
+        step();
+        return bounded(std::make_unique<UnaryOpNode>("!", primary()));
+    }
+    case TokenType::Number:
+        return std::make_unique<NumberNode>(consume(TokenType::Number).value);
+    case TokenType::StringLiteral:
+        return std::make_unique<StringNode>(consume(TokenType::StringLiteral).value);
+    case TokenType::KwTrue:
+        step();
+        return std::make_unique<BoolNode>(true);
+    case TokenType::KwFalse:
+        step();
+        return std::make_unique<BoolNode>(false);
+    case TokenType::Identifier: {
+        const Symbol name = intern(consume(TokenType::Identifier).value);
+        if (at(TokenType::LParen))
+            return bounded(std::make_unique<FuncCallNode>(name, argumentList()));
+        if (at(TokenType::PlusPlus)) {
+            step();
+            return std::make_unique<PostIncNode>(name);
+        }
+        return std::make_unique<VarAccessNode>(name);
+    }
+    case TokenType::KwRound:
+    case TokenType::KwRandom: {
+        const Symbol name = intern(t.value);
+        step();
+        return bounded(std::make_unique<FuncCallNode>(name, argumentList()));
+    }
+    case TokenType::KwGet: {
+        step();
+        consume(TokenType::LParen);
+        const Symbol name = intern(consume(TokenType::Identifier).value);
+        consume(TokenType::Comma);
+        NodePtr index = expression();
+        consume(TokenType::RParen);
+        return bounded(std::make_unique<ArrayGetNode>(name, std::move(index)));
+    }
+    case TokenType::KwInput:
+        step();
+        consume(TokenType::LParen);
+        consume(TokenType::RParen);
+        return std::make_unique<InputNode>();
+    case TokenType::LParen: {
+        step();
+        NodePtr inner = expression();
+        consume(TokenType::RParen);
+        return inner;
+    }
+    default:
+        unexpected();
+    }
+}
+
+} // namespace zivorev

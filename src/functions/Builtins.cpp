@@ -1,0 +1,108 @@
+#include "Builtins.h"
+
+#include "functions/Input.h"
+#include "functions/Network.h"
+#include "runtime/Error.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace zivorev {
+
+void writeLine(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
+        throw OutputClosed{};
+}
+
+namespace {
+
+Value print(NodeList& args, Context& ctx) {
+    Value v = args[0]->eval(ctx);
+    char buf[16];
+    writeLine(v.text(buf));
+    return Value::voidValue();
+}
+
+Value roundFn(NodeList& args, Context& ctx) {
+    const double d = std::round(args[0]->eval(ctx).toDouble()); // halves away from zero
+    if (!(d >= -2147483648.0 && d <= 2147483647.0))
+        throw RuntimeError("Runtime Error: round() argument out of range");
+    return Value::ofInt(Type::Int, int32_t(d));
+}
+
+Value randomFn(NodeList& args, Context& ctx) {
+    const int32_t lo = args[0]->eval(ctx).toInt();
+    const int32_t hi = args[1]->eval(ctx).toInt();
+    if (lo > hi) throw RuntimeError("Runtime Error: random() lower bound greater than upper bound");
+    // One generator for the whole process, seeded once from the system's random source.
+    static std::mt19937 generator([] {
+        std::random_device source;
+        return static_cast<std::mt19937::result_type>(source());
+    }());
+    std::uniform_int_distribution<int32_t> range(lo, hi);
+    return Value::ofInt(Type::Int, range(generator));
+}
+
+Value vok(NodeList&, Context&) {
+    writeLine("ZivOrev");
+    return Value::voidValue();
+}
+
+Value readFileFn(NodeList& args, Context& ctx) {
+    Value name = args[0]->eval(ctx);
+    if (name.type != Type::String) throw RuntimeError("read_file() requires string filename");
+    return Value(Type::String, readFirstMeaningfulLine(name.data()));
+}
+
+Value httpGetFn(NodeList& args, Context& ctx) {
+    Value url = args[0]->eval(ctx);
+    if (url.type != Type::String) throw RuntimeError("http_get() requires string URL");
+    return Value(Type::String, httpGet(url.data()));
+}
+
+Value jsonGetFn(NodeList& args, Context& ctx) {
+    Value text = args[0]->eval(ctx);
+    Value key = args[1]->eval(ctx);
+    char tb[16], kb[16];
+    return Value(Type::String, jsonGet(text.text(tb), key.text(kb)));
+}
+
+Value strContains(NodeList& args, Context& ctx) {
+    Value text = args[0]->eval(ctx);
+    Value part = args[1]->eval(ctx);
+    char tb[16], pb[16];
+    return Value::ofBool(text.text(tb).find(part.text(pb)) != std::string_view::npos);
+}
+
+Value strToInt(NodeList& args, Context& ctx) {
+    Value v = args[0]->eval(ctx);
+    if (v.type != Type::String) return Value::ofInt(Type::Int, 0);
+    try {
+        return Value::ofInt(Type::Int, v.toInt());
+    } catch (const std::invalid_argument&) {
+    } catch (const std::out_of_range&) {
+    }
+    return Value::ofInt(Type::Int, 0);
+}
+
+// ORDER BUILTIN: the first matching row wins.
+constexpr BuiltinRow table[] = {
+    {"print", 1, print},          {"round", 1, roundFn},
+    {"random", 2, randomFn},      {"vok", 0, vok},
+    {"read_file", 1, readFileFn}, {"http_get", 1, httpGetFn},
+    {"json_get", 2, jsonGetFn},   {"str_contains", 2, strContains},
+    {"str_to_int", 1, strToInt},
+};
+
+} // namespace
+
+BuiltinFn findBuiltin(std::string_view name, size_t argCount) {
+    for (const BuiltinRow& row : table)
+        if (row.name == name && row.argCount == argCount) return row.fn;
+    return nullptr;
+}
+
+} // namespace zivorev

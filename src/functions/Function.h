@@ -1,0 +1,60 @@
+#pragma once
+// User-defined functions: definitions, `return`, and the call node through which every call,
+// built-in or user-defined, is made.
+#include "functions/Builtins.h"
+#include "runtime/Node.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zivorev {
+
+struct FuncParam {
+    std::string type;
+    std::string name;
+    Symbol symbol; // `name`, interned
+    Type typeName; // `type`, as the operators see it
+};
+
+class BlockNode;
+
+class FuncDefNode : public Node {
+  public:
+    FuncDefNode(std::string returnType, Symbol name, std::vector<FuncParam> params,
+                std::shared_ptr<BlockNode> body);
+    Value eval(Context&) override { return Value::voidValue(); }
+    void dump(std::ostream& out, int indent) const override;
+
+    std::string returnType;
+    Symbol name;
+    std::vector<FuncParam> params;
+    std::shared_ptr<BlockNode> body;
+};
+
+class ReturnNode : public Node {
+  public:
+    explicit ReturnNode(NodePtr expr);
+    Value eval(Context& ctx) override;
+    void dump(std::ostream& out, int indent) const override;
+
+    NodePtr expr; // possibly empty
+};
+
+class FuncCallNode : public Node {
+  public:
+    // Which built-in row answers the call is fixed here: the table is fixed, and matching needs
+    // only the name and the argument count.
+    FuncCallNode(Symbol name, NodeList args);
+    Value eval(Context& ctx) override;
+    void dump(std::ostream& out, int indent) const override;
+
+    Symbol name;
+    NodeList args;
+
+  private:
+    Value callUser(Context& ctx);
+    BuiltinFn builtin;
+};
+
+} // namespace zivorev

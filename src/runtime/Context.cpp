@@ -1,0 +1,122 @@
+#include "Context.h"
+
+#include "Error.h"
+
+namespace zivorev {
+
+Context::Context() : root(this), frames(&ownFrames) {}
+
+Context::Context(Context& caller)
+    : parent(&caller), root(caller.root), frames(caller.frames), varBase(frames->vars.size()),
+      arrayBase(frames->arrays.size()) {}
+
+Context::~Context() {
+    if (root != this) {
+        frames->vars.resize(varBase);
+        frames->arrays.resize(arrayBase);
+    }
+}
+
+Context& Context::operator=(const Context& other) {
+    if (this == &other) return *this;
+    parent = other.parent;
+    globals = other.globals;
+    globalArrays.clear();
+    globalArrays.resize(other.globalArrays.size());
+    for (size_t i = 0; i < other.globalArrays.size(); ++i)
+        if (other.globalArrays[i])
+            globalArrays[i] = std::make_unique<Array>(*other.globalArrays[i]);
+    functions = other.functions;
+    return *this;
+}
+
+void Context::missingVar(Symbol name) {
+    throw RuntimeError("Runtime Error: Variable '" + symbolName(name) + "' not found!");
+}
+
+Value* Context::findVar(Symbol name) {
+    if (root != this) {
+        auto& vars = frames->vars;
+        for (size_t i = vars.size(); i-- > 0;)
+            if (vars[i].first == name) return &vars[i].second;
+    }
+    return root->findGlobal(name);
+}
+
+const Value& Context::readVar(Symbol name) const {
+    const Value* v = const_cast<Context*>(this)->findVar(name);
+    if (!v) missingVar(name);
+    return *v;
+}
+
+void Context::setVar(Symbol name, Value v) {
+    Value* slot = findVar(name);
+    if (!slot) throw RuntimeError("Error: Variable '" + symbolName(name) + "' not defined!");
+    const Type keep = slot->type;
+    *slot = std::move(v);
+    slot->type = keep;
+}
+
+void Context::defineVar(Symbol name, Type type, Value v) {
+    v.type = type;
+    if (root == this) {
+        if (name >= globals.size()) globals.resize(size_t(name) + 1);
+        globals[name].value = std::move(v);
+        globals[name].present = true;
+        return;
+    }
+    auto& vars = frames->vars;
+    for (size_t i = varBase; i < vars.size(); ++i) {
+        if (vars[i].first == name) {
+            vars[i].second = std::move(v);
+            return;
+        }
+    }
+    vars.emplace_back(name, std::move(v));
+}
+
+Array& Context::getArray(Symbol name) {
+    if (root != this) {
+        auto& arrays = frames->arrays;
+        for (size_t i = arrays.size(); i-- > 0;)
+            if (arrays[i].first == name) return arrays[i].second;
+    }
+    auto& ga = root->globalArrays;
+    if (name < ga.size() && ga[name]) return *ga[name];
+    throw RuntimeError("Runtime Error: Array '" + symbolName(name) + "' not found!");
+}
+
+void Context::defineArray(Symbol name, size_t size) {
+    Array* target = nullptr;
+    if (root == this) {
+        if (name >= globalArrays.size()) globalArrays.resize(size_t(name) + 1);
+        if (!globalArrays[name]) globalArrays[name] = std::make_unique<Array>();
+        target = globalArrays[name].get();
+    } else {
+        auto& arrays = frames->arrays;
+        for (size_t i = arrayBase; i < arrays.size() && !target; ++i)
+            if (arrays[i].first == name) target = &arrays[i].second;
+        if (!target) target = &arrays.emplace_back(name, Array()).second;
+    }
+    // Release the old elements before building the new ones, so only one array is alive.
+    Array().swap(*target);
+    target->assign(size, Value::ofInt(Type::Int, 0));
+}
+
+void Context::defineFunc(Symbol name, std::shared_ptr<FuncDefNode> fn) {
+    auto& fs = root->functions;
+    if (name >= fs.size()) fs.resize(size_t(name) + 1);
+    fs[name] = std::move(fn);
+}
+
+std::shared_ptr<FuncDefNode> Context::getFunc(Symbol name) const {
+    const auto& fs = root->functions;
+    return name < fs.size() ? fs[name] : nullptr;
+}
+
+FuncDefNode* Context::findFunc(Symbol name) const {
+    const auto& fs = root->functions;
+    return name < fs.size() ? fs[name].get() : nullptr;
+}
+
+} // namespace zivorev

@@ -1,0 +1,94 @@
+#pragma once
+// One scope of a running script. There are two kinds: a global scope (no parent) and one scope per
+// running user-function call, whose parent is the caller's scope. Lookups go outward through the
+// chain. The call scopes of one global scope always form a stack (a call scope only exists while
+// its call runs, and only the innermost one is ever evaluated in), so their entries live in one
+// shared pair of vectors, innermost last, and scanning those from the end walks the chain outward.
+#include "Symbol.h"
+#include "Value.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zivorev {
+
+class FuncDefNode;
+using Array = std::vector<Value>;
+
+// The result a `return` hands to the call that runs it.
+struct ReturnValue {
+    Value value;
+};
+
+class Context {
+  public:
+    Context();                         // a fresh global scope
+    explicit Context(Context& caller); // a call scope whose parent is `caller`
+    ~Context();
+    Context(const Context&) = delete;
+    // Whole-scope copy (global scopes only): variables and arrays are duplicated, function
+    // definitions are shared.
+    Context& operator=(const Context& other);
+
+    Context* parent = nullptr;
+
+    // A copy of the nearest variable `name`; throws "Runtime Error: Variable '<name>' not found!".
+    Value getVar(Symbol name) const { return readVar(name); }
+    const Value& readVar(Symbol name) const;
+    // The nearest variable `name`, or null.
+    Value* lookupVar(Symbol name) { return findVar(name); }
+    [[noreturn]] static void missingVar(Symbol name);
+    // Replaces the nearest variable's text, keeping its type name; throws "Error: Variable ... not
+    // defined!".
+    void setVar(Symbol name, Value v);
+    // Defines or replaces `name` in this scope, with the type name `type` and v's text.
+    void defineVar(Symbol name, Type type, Value v);
+
+    // The nearest array `name`; throws "Runtime Error: Array '<name>' not found!".
+    Array& getArray(Symbol name);
+    // Replaces or creates `name` in this scope as `size` elements {"int", "0"}.
+    void defineArray(Symbol name, size_t size);
+
+    void defineFunc(Symbol name, std::shared_ptr<FuncDefNode> fn);
+    std::shared_ptr<FuncDefNode> getFunc(Symbol name) const;
+    // Functions are only ever registered in a global scope (by the parser), so the lookup of a
+    // call goes straight there. The pointer stays valid for the whole call: definitions change
+    // only while statements are parsed, never while one runs.
+    FuncDefNode* findFunc(Symbol name) const;
+
+    Context& global() { return *root; }
+    bool isGlobal() const { return root == this; }
+
+    // Set by `return`; blocks and loops stop as soon as they see it, the call takes the value.
+    bool returning = false;
+    ReturnValue returned;
+
+  private:
+    struct Slot {
+        Value value;
+        bool present = false;
+    };
+    struct CallFrames {
+        std::vector<std::pair<Symbol, Value>> vars;
+        std::vector<std::pair<Symbol, Array>> arrays;
+    };
+
+    Value* findVar(Symbol name);
+    Value* findGlobal(Symbol name) {
+        return name < globals.size() && globals[name].present ? &globals[name].value : nullptr;
+    }
+
+    Context* root;
+    CallFrames* frames;
+    size_t varBase = 0;
+    size_t arrayBase = 0;
+
+    // Global scope only, indexed by symbol.
+    std::vector<Slot> globals;
+    std::vector<std::unique_ptr<Array>> globalArrays;
+    std::vector<std::shared_ptr<FuncDefNode>> functions;
+    CallFrames ownFrames;
+};
+
+} // namespace zivorev

@@ -1,0 +1,123 @@
+#include "ControlNodes.h"
+
+#include "Error.h"
+#include "Stack.h"
+
+#include <algorithm>
+
+namespace zivorev {
+
+ErrorSite errorSite;
+
+namespace {
+
+// Runs one statement, recording its place if an error escapes it.
+inline void runStatement(Node& s, Context& ctx) {
+    try {
+        s.eval(ctx);
+    } catch (...) {
+        noteErrorSite(s.line, s.file);
+        throw;
+    }
+}
+
+uint32_t depthOf(const NodePtr& n) {
+    return n ? n->depth : 0;
+}
+
+} // namespace
+
+void BlockNode::append(NodePtr statement) {
+    depth = std::max(depth, statement->depth + 1);
+    statements.push_back(std::move(statement));
+}
+
+Value BlockNode::eval(Context& ctx) {
+    checkStack();
+    for (auto& s : statements) {
+        runStatement(*s, ctx);
+        if (ctx.returning) break;
+    }
+    return Value::voidValue();
+}
+
+void BlockNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "BlockNode\n";
+    for (const auto& s : statements)
+        s->dump(out, indent + 1);
+}
+
+IfNode::IfNode(NodePtr c, NodePtr t, NodePtr e)
+    : condition(std::move(c)), thenBranch(std::move(t)), elseBranch(std::move(e)) {
+    depth = 1 + std::max({depthOf(condition), depthOf(thenBranch), depthOf(elseBranch)});
+}
+
+Value IfNode::eval(Context& ctx) {
+    if (condition->eval(ctx).isTrue())
+        thenBranch->eval(ctx);
+    else if (elseBranch)
+        elseBranch->eval(ctx);
+    return Value::voidValue();
+}
+
+void IfNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "IfNode\n";
+    condition->dump(out, indent + 1);
+    thenBranch->dump(out, indent + 1);
+    if (elseBranch) elseBranch->dump(out, indent + 1);
+}
+
+WhileNode::WhileNode(NodePtr c, NodePtr b) : condition(std::move(c)), body(std::move(b)) {
+    depth = 1 + std::max(condition->depth, body->depth);
+}
+
+Value WhileNode::eval(Context& ctx) {
+    while (condition->eval(ctx).isTrue()) {
+        body->eval(ctx);
+        if (ctx.returning) break;
+    }
+    return Value::voidValue();
+}
+
+void WhileNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "WhileNode\n";
+    condition->dump(out, indent + 1);
+    body->dump(out, indent + 1);
+}
+
+ForNode::ForNode(NodePtr i, NodePtr c, NodePtr u, NodePtr b)
+    : init(std::move(i)), condition(std::move(c)), update(std::move(u)), body(std::move(b)) {
+    depth = 1 + std::max({depthOf(init), depthOf(condition), depthOf(update), depthOf(body)});
+}
+
+Value ForNode::eval(Context& ctx) {
+    if (init) {
+        init->eval(ctx);
+        if (ctx.returning) return Value::voidValue();
+    }
+    while (condition->eval(ctx).isTrue()) {
+        body->eval(ctx);
+        if (ctx.returning) break;
+        if (update) update->eval(ctx);
+    }
+    return Value::voidValue();
+}
+
+void ForNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "ForNode\n";
+    if (init) init->dump(out, indent + 1);
+    condition->dump(out, indent + 1);
+    if (update) update->dump(out, indent + 1);
+    body->dump(out, indent + 1);
+}
+
+void UsingNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "UsingNode " << moduleName << '\n';
+}
+
+} // namespace zivorev

@@ -1,0 +1,61 @@
+#pragma once
+// Nodes that order the execution of others. None opens a scope; each stops at once when a
+// `return` has been signalled in its scope.
+#include "Node.h"
+
+namespace zivorev {
+
+class BlockNode : public Node {
+  public:
+    BlockNode() = default;
+    void append(NodePtr statement);
+    Value eval(Context& ctx) override;
+    void dump(std::ostream& out, int indent) const override;
+
+    NodeList statements;
+};
+
+class IfNode : public Node {
+  public:
+    IfNode(NodePtr condition, NodePtr thenBranch, NodePtr elseBranch);
+    Value eval(Context& ctx) override;
+    void dump(std::ostream& out, int indent) const override;
+
+    NodePtr condition;
+    NodePtr thenBranch;
+    NodePtr elseBranch; // possibly empty
+};
+
+class WhileNode : public Node {
+  public:
+    WhileNode(NodePtr condition, NodePtr body);
+    Value eval(Context& ctx) override;
+    void dump(std::ostream& out, int indent) const override;
+
+    NodePtr condition;
+    NodePtr body;
+};
+
+class ForNode : public Node {
+  public:
+    ForNode(NodePtr init, NodePtr condition, NodePtr update, NodePtr body);
+    Value eval(Context& ctx) override;
+    void dump(std::ostream& out, int indent) const override;
+
+    NodePtr init; // possibly empty
+    NodePtr condition;
+    NodePtr update; // possibly empty
+    NodePtr body;
+};
+
+// `using <module>;` is accepted and does nothing.
+class UsingNode : public Node {
+  public:
+    explicit UsingNode(std::string moduleName) : moduleName(std::move(moduleName)) {}
+    Value eval(Context&) override { return Value::voidValue(); }
+    void dump(std::ostream& out, int indent) const override;
+
+    std::string moduleName;
+};
+
+} // namespace zivorev

@@ -1,0 +1,204 @@
+#include "ExprNodes.h"
+
+#include "Error.h"
+#include "Stack.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zivorev {
+
+void dumpIndent(std::ostream& out, int indent) {
+    for (int i = 0; i < indent; ++i)
+        out << "  ";
+}
+
+NumberNode::NumberNode(std::string v)
+    : value(std::move(v)), isFloat(value.find('.') != std::string::npos),
+      literal(isFloat ? Type::Float : Type::Int, value) {}
+
+void NumberNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "NumberNode " << value << (isFloat ? " float" : " int") << '\n';
+}
+
+StringNode::StringNode(std::string v) : value(std::move(v)), literal(Type::String, value) {}
+
+void StringNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "StringNode \"" << value << "\"\n";
+}
+
+void BoolNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "BoolNode " << (value ? "true" : "false") << '\n';
+}
+
+void VarAccessNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "VarAccessNode " << symbolName(name) << '\n';
+}
+
+BinOpNode::BinOpNode(char op, NodePtr l, NodePtr r)
+    : op(op), left(std::move(l)), right(std::move(r)) {
+    depth = 1 + std::max(left->depth, right->depth);
+}
+
+namespace {
+
+int32_t wrap(int64_t v) {
+    return int32_t(uint32_t(uint64_t(v)));
+}
+
+Value intArith(char op, int32_t a, int32_t b) {
+    switch (op) {
+    case '+':
+        return Value::ofInt(Type::Int, wrap(int64_t(a) + b));
+    case '-':
+        return Value::ofInt(Type::Int, wrap(int64_t(a) - b));
+    case '*':
+        return Value::ofInt(Type::Int, wrap(int64_t(a) * b));
+    case '/':
+        if (b == 0) throw RuntimeError("Runtime Error: Division by zero");
+        if (b == -1) return Value::ofInt(Type::Int, wrap(-int64_t(a)));
+        return Value::ofInt(Type::Int, a / b);
+    default: // '%'
+        if (b == 0) throw RuntimeError("Runtime Error: Modulo by zero");
+        if (b == -1) return Value::ofInt(Type::Int, 0);
+        return Value::ofInt(Type::Int, a % b);
+    }
+}
+
+Value floatArith(char op, double a, double b) {
+    double r;
+    switch (op) {
+    case '+':
+        r = a + b;
+        break;
+    case '-':
+        r = a - b;
+        break;
+    case '*':
+        r = a * b;
+        break;
+    case '/':
+        r = a / b;
+        break;
+    default:
+        r = std::fmod(a, b);
+        break;
+    }
+    return Value(Type::Float, formatNumber(r));
+}
+
+bool compare(char op, const Value& l, const Value& r) {
+    if (l.type == Type::String && r.type == Type::String) {
+        char lb[16], rb[16];
+        const int c = l.text(lb).compare(r.text(rb));
+        switch (op) {
+        case '=':
+            return c == 0;
+        case '!':
+            return c != 0;
+        case '<':
+            return c < 0;
+        default:
+            return c > 0;
+        }
+    }
+    const double a = l.toDouble();
+    const double b = r.toDouble();
+    switch (op) {
+    case '=':
+        return a == b;
+    case '!':
+        return a != b;
+    case '<':
+        return a < b;
+    default:
+        return a > b;
+    }
+}
+
+} // namespace
+
+Value applyBinary(char op, Value l, Value r) {
+    switch (op) {
+    case '+':
+        if (l.type == Type::String || r.type == Type::String) {
+            char buf[16];
+            l.appendText(r.text(buf));
+            l.type = Type::String;
+            return l;
+        }
+        [[fallthrough]];
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+        if (l.type == Type::Float || r.type == Type::Float) {
+            const double a = l.toDouble();
+            return floatArith(op, a, r.toDouble());
+        } else {
+            const int32_t a = l.toInt();
+            return intArith(op, a, r.toInt());
+        }
+    case '=':
+    case '!':
+    case '<':
+    case '>':
+        return Value::ofBool(compare(op, l, r));
+    case '&':
+        return Value::ofBool(l.isTrue() && r.isTrue());
+    case '|':
+        return Value::ofBool(l.isTrue() || r.isTrue());
+    default:
+        return Value::voidValue();
+    }
+}
+
+Value BinOpNode::eval(Context& ctx) {
+    checkStack();
+    Value l = left->eval(ctx);
+    return applyBinary(op, std::move(l), right->eval(ctx));
+}
+
+void BinOpNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "BinOpNode " << op << '\n';
+    left->dump(out, indent + 1);
+    right->dump(out, indent + 1);
+}
+
+UnaryOpNode::UnaryOpNode(std::string o, NodePtr operand)
+    : op(std::move(o)), operand(std::move(operand)) {
+    depth = 1 + this->operand->depth;
+}
+
+Value UnaryOpNode::eval(Context& ctx) {
+    checkStack();
+    Value v = operand->eval(ctx);
+    if (op == "!") return Value::ofBool(!v.isTrue());
+    return v;
+}
+
+void UnaryOpNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "UnaryOpNode " << op << '\n';
+    operand->dump(out, indent + 1);
+}
+
+Value PostIncNode::eval(Context& ctx) {
+    Value* slot = ctx.lookupVar(name);
+    if (!slot) Context::missingVar(name);
+    const int32_t n = slot->toInt();
+    *slot = Value::ofInt(slot->type, wrap(int64_t(n) + 1));
+    return Value::ofInt(Type::Int, n);
+}
+
+void PostIncNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "PostIncNode " << symbolName(name) << '\n';
+}
+
+} // namespace zivorev

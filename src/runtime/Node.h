@@ -1,0 +1,33 @@
+#pragma once
+// The syntax tree: a node is at once the parsed record and the code that runs it.
+#include "Context.h"
+#include "Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace zivorev {
+
+class Node {
+  public:
+    virtual ~Node() = default;
+    virtual Value eval(Context& ctx) = 0;
+    // Prints the subtree, one node per line, for parser tests and debugging.
+    virtual void dump(std::ostream& out, int indent) const = 0;
+
+    // Where a statement stands, for error reports; set by the parser on statements only.
+    int32_t line = 0;
+    uint32_t file = 0;
+    // Height of the subtree; the parser bounds it so that evaluating and destroying a tree can
+    // never exhaust the stack.
+    uint32_t depth = 1;
+};
+
+using NodePtr = std::unique_ptr<Node>;
+using NodeList = std::vector<NodePtr>;
+
+void dumpIndent(std::ostream& out, int indent);
+
+} // namespace zivorev

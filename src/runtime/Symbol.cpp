@@ -1,0 +1,19 @@
+#include "Symbol.h"
+
+namespace zivorev {
+
+SymbolTable& SymbolTable::instance() {
+    static SymbolTable table;
+    return table;
+}
+
+Symbol SymbolTable::intern(std::string_view name) {
+    auto it = ids.find(std::string(name));
+    if (it != ids.end()) return it->second;
+    const auto id = Symbol(names.size());
+    names.emplace_back(name);
+    ids.emplace(names.back(), id);
+    return id;
+}
+
+} // namespace zivorev

@@ -1,0 +1,196 @@
+#include "Value.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+namespace zivorev {
+
+namespace {
+
+constexpr std::string_view typeNames[] = {"int", "float", "string", "bool", "void", ""};
+
+bool isSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// True when `text` is exactly what intText would write for some 32-bit integer.
+bool canonicalInt(std::string_view text, int32_t& out) {
+    size_t i = 0;
+    const bool neg = !text.empty() && text[0] == '-';
+    if (neg) i = 1;
+    const size_t digits = text.size() - i;
+    if (digits == 0 || digits > 10) return false;
+    if (text[i] == '0' && (digits > 1 || neg)) return false;
+    int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (neg) v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    out = int32_t(v);
+    return true;
+}
+
+} // namespace
+
+std::string_view typeName(Type t) {
+    return typeNames[size_t(t)];
+}
+
+Type typeFromName(std::string_view name) {
+    for (size_t i = 0; i < 5; ++i)
+        if (typeNames[i] == name) return Type(i);
+    return Type::Other;
+}
+
+StrRep* StrRep::make(std::string_view text, size_t reserve) {
+    size_t cap = text.size() > reserve ? text.size() : reserve;
+    if (cap > UINT32_MAX - 64) throw std::bad_alloc();
+    auto* s = static_cast<StrRep*>(std::malloc(offsetof(StrRep, bytes) + cap + 1));
+    if (!s) throw std::bad_alloc();
+    s->refs = 1;
+    s->size = uint32_t(text.size());
+    s->capacity = uint32_t(cap);
+    if (!text.empty()) std::memcpy(s->bytes, text.data(), text.size());
+    s->bytes[text.size()] = '\0';
+    return s;
+}
+
+Value::Value(Type t, std::string_view text) : type(t), rep(Rep::Str), num(0), str(nullptr) {
+    if (canonicalInt(text, num)) {
+        rep = Rep::Int;
+    } else if (text == "true" || text == "false") {
+        rep = Rep::Bool;
+        num = text[0] == 't';
+    } else if (!text.empty()) {
+        str = StrRep::make(text);
+    }
+}
+
+std::string_view Value::text(char (&buf)[16]) const noexcept {
+    switch (rep) {
+    case Rep::Int: {
+        auto r = std::to_chars(buf, buf + sizeof buf, num);
+        return std::string_view(buf, size_t(r.ptr - buf));
+    }
+    case Rep::Bool:
+        return num ? std::string_view("true") : std::string_view("false");
+    case Rep::Str:
+        break;
+    }
+    return str ? std::string_view(str->bytes, str->size) : std::string_view();
+}
+
+std::string Value::data() const {
+    char buf[16];
+    return std::string(text(buf));
+}
+
+size_t Value::textSize() const noexcept {
+    char buf[16];
+    return text(buf).size();
+}
+
+void Value::appendText(std::string_view tail) {
+    if (rep != Rep::Str || !str || str->refs != 1) {
+        char buf[16];
+        std::string_view head = text(buf);
+        const size_t total = head.size() + tail.size();
+        StrRep* fresh = StrRep::make(head, total < 32 ? 32 : total + total / 2);
+        release();
+        str = fresh;
+        rep = Rep::Str;
+    } else if (size_t(str->size) + tail.size() > str->capacity) {
+        const size_t total = size_t(str->size) + tail.size();
+        if (total > UINT32_MAX - 64) throw std::bad_alloc();
+        size_t cap = total + total / 2;
+        if (cap > UINT32_MAX - 64) cap = total;
+        auto* grown = static_cast<StrRep*>(std::realloc(str, offsetof(StrRep, bytes) + cap + 1));
+        if (!grown) throw std::bad_alloc();
+        str = grown;
+        str->capacity = uint32_t(cap);
+    }
+    if (!tail.empty()) std::memcpy(str->bytes + str->size, tail.data(), tail.size());
+    str->size += uint32_t(tail.size());
+    str->bytes[str->size] = '\0';
+}
+
+int32_t textToInt(std::string_view text) {
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n && isSpace(text[i]))
+        ++i;
+    bool neg = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        neg = text[i] == '-';
+        ++i;
+    }
+    const size_t start = i;
+    int64_t v = 0;
+    bool overflow = false;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (!overflow) {
+            v = v * 10 + (text[i] - '0');
+            if (v > int64_t(INT32_MAX) + 1) overflow = true;
+        }
+    }
+    if (i == start) throw std::invalid_argument("stoi");
+    if (neg) v = -v;
+    if (overflow || v < INT32_MIN || v > INT32_MAX) throw std::out_of_range("stoi");
+    return int32_t(v);
+}
+
+double textToDouble(const char* s) {
+    char* end = nullptr;
+    const int saved = errno;
+    errno = 0;
+    const double d = std::strtod(s, &end);
+    if (end == s) {
+        errno = saved;
+        throw std::invalid_argument("stod");
+    }
+    if (errno == ERANGE) {
+        errno = saved;
+        throw std::out_of_range("stod");
+    }
+    errno = saved;
+    return d;
+}
+
+int32_t Value::slowToInt() const {
+    char buf[16];
+    return textToInt(text(buf));
+}
+
+double Value::slowToDouble() const {
+    if (rep == Rep::Bool) throw std::invalid_argument("stod");
+    if (!str) throw std::invalid_argument("stod");
+    return textToDouble(str->bytes);
+}
+
+std::string formatNumber(double x) {
+    char buf[400]; // "%f" of the largest double is 316 characters
+    int len = std::snprintf(buf, sizeof buf, "%f", x);
+    if (len < 0) return std::string();
+    size_t n = size_t(len) < sizeof buf ? size_t(len) : sizeof buf - 1;
+    std::string_view t(buf, n);
+    if (t.find('.') != std::string_view::npos) {
+        while (!t.empty() && t.back() == '0')
+            t.remove_suffix(1);
+        if (!t.empty() && t.back() == '.') t.remove_suffix(1);
+    }
+    return std::string(t);
+}
+
+std::string intText(int32_t n) {
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, n);
+    return std::string(buf, size_t(r.ptr - buf));
+}
+
+} // namespace zivorev

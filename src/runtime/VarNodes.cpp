@@ -1,0 +1,119 @@
+#include "VarNodes.h"
+
+#include "Error.h"
+#include "Stack.h"
+
+#include <algorithm>
+
+namespace zivorev {
+
+namespace {
+
+[[noreturn]] void outOfRange(int32_t i, Symbol name, size_t size) {
+    throw RuntimeError("Runtime Error: Array index " + std::to_string(i) + " out of range for '" +
+                       symbolName(name) + "' (size " + std::to_string(size) + ")");
+}
+
+Value& element(Array& a, int32_t i, Symbol name) {
+    if (i < 0 || size_t(i) >= a.size()) outOfRange(i, name, a.size());
+    return a[size_t(i)];
+}
+
+} // namespace
+
+VarDeclNode::VarDeclNode(std::string t, Symbol name, NodePtr e)
+    : type(std::move(t)), name(name), expr(std::move(e)), declared(typeFromName(type)) {
+    depth = 1 + expr->depth;
+}
+
+Value VarDeclNode::eval(Context& ctx) {
+    ctx.defineVar(name, declared, expr->eval(ctx));
+    return Value::voidValue();
+}
+
+void VarDeclNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "VarDeclNode " << type << ' ' << symbolName(name) << '\n';
+    expr->dump(out, indent + 1);
+}
+
+GlobalVarDeclNode::GlobalVarDeclNode(std::string t, Symbol name, NodePtr e)
+    : type(std::move(t)), name(name), expr(std::move(e)), declared(typeFromName(type)) {
+    depth = 1 + expr->depth;
+}
+
+Value GlobalVarDeclNode::eval(Context& ctx) {
+    Context& outer = ctx.global();
+    outer.defineVar(name, declared, expr->eval(ctx));
+    return Value::voidValue();
+}
+
+void GlobalVarDeclNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "GlobalVarDeclNode " << (type.empty() ? "<none>" : type) << ' ' << symbolName(name)
+        << '\n';
+    expr->dump(out, indent + 1);
+}
+
+VarAssignNode::VarAssignNode(Symbol name, NodePtr e) : name(name), expr(std::move(e)) {
+    depth = 1 + expr->depth;
+}
+
+Value VarAssignNode::eval(Context& ctx) {
+    ctx.setVar(name, expr->eval(ctx));
+    return Value::voidValue();
+}
+
+void VarAssignNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "VarAssignNode " << symbolName(name) << '\n';
+    expr->dump(out, indent + 1);
+}
+
+Value ArrayDeclNode::eval(Context& ctx) {
+    ctx.defineArray(name, size_t(size));
+    return Value::voidValue();
+}
+
+void ArrayDeclNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "ArrayDeclNode " << symbolName(name) << ' ' << size << '\n';
+}
+
+ArraySetNode::ArraySetNode(Symbol name, NodePtr i, NodePtr e)
+    : name(name), index(std::move(i)), expr(std::move(e)) {
+    depth = 1 + std::max(index->depth, expr->depth);
+}
+
+Value ArraySetNode::eval(Context& ctx) {
+    checkStack();
+    const int32_t i = index->eval(ctx).toInt();
+    Value v = expr->eval(ctx);
+    element(ctx.getArray(name), i, name) = std::move(v);
+    return Value::voidValue();
+}
+
+void ArraySetNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "ArraySetNode " << symbolName(name) << '\n';
+    index->dump(out, indent + 1);
+    expr->dump(out, indent + 1);
+}
+
+ArrayGetNode::ArrayGetNode(Symbol name, NodePtr i) : name(name), index(std::move(i)) {
+    depth = 1 + index->depth;
+}
+
+Value ArrayGetNode::eval(Context& ctx) {
+    checkStack();
+    const int32_t i = index->eval(ctx).toInt();
+    return element(ctx.getArray(name), i, name);
+}
+
+void ArrayGetNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "ArrayGetNode " << symbolName(name) << '\n';
+    index->dump(out, indent + 1);
+}
+
+} // namespace zivorev
