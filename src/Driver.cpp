@@ -19,6 +19,22 @@ namespace {
 // Room kept below the stack guard for error handling and the deepest non-recursive work.
 constexpr uintptr_t stackReserve = 4u << 20;
 
+// Deep enough for several hundred thousand nested calls (about 600 bytes each), small enough that
+// a runaway recursion fails within a couple of seconds (unwinding dominates). Sanitizers make
+// frames several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZIVOREV_BIG_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZIVOREV_BIG_FRAMES 1
+#endif
+#endif
+#ifdef ZIVOREV_BIG_FRAMES
+constexpr size_t stackSize = size_t(4) << 30;
+#else
+constexpr size_t stackSize = size_t(256) << 20;
+#endif
+
 void* threadEntry(void* arg) {
     const auto& body = *static_cast<const std::function<void()>*>(arg);
     body();
@@ -79,7 +95,7 @@ void runOnLargeStack(const std::function<void()>& body) {
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) == 0) {
         // Try smaller stacks where the address space is limited.
-        for (size_t size : {size_t(4) << 30, size_t(1) << 30, size_t(256) << 20}) {
+        for (size_t size : {stackSize, stackSize / 4, stackSize / 16}) {
             pthread_t thread;
             if (pthread_attr_setstacksize(&attr, size) != 0) continue;
             if (pthread_create(&thread, &attr, threadEntry,

@@ -131,10 +131,11 @@ void Parser::run() {
             noteErrorSite(current().line, fileId);
             throw;
         }
+        currentStatement = node.get();
         try {
             node->eval(context);
         } catch (...) {
-            noteErrorSite(node->line, node->file);
+            noteErrorSite(currentStatement->line, currentStatement->file);
             throw;
         }
         if (context.returning) {

@@ -72,7 +72,9 @@ Value FuncCallNode::callUser(Context& ctx) {
     Context scope(ctx);
     for (size_t i = 0; i < n; ++i)
         scope.defineVar(fn->params[i].symbol, fn->params[i].typeName, std::move(values[i]));
+    const Node* caller = currentStatement;
     fn->body->eval(scope);
+    currentStatement = caller;
     if (scope.returning) return std::move(scope.returned.value);
     return Value::voidValue();
 }

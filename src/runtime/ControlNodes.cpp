@@ -8,18 +8,9 @@
 namespace zivorev {
 
 ErrorSite errorSite;
+const Node* currentStatement = nullptr;
 
 namespace {
-
-// Runs one statement, recording its place if an error escapes it.
-inline void runStatement(Node& s, Context& ctx) {
-    try {
-        s.eval(ctx);
-    } catch (...) {
-        noteErrorSite(s.line, s.file);
-        throw;
-    }
-}
 
 uint32_t depthOf(const NodePtr& n) {
     return n ? n->depth : 0;
@@ -35,7 +26,8 @@ void BlockNode::append(NodePtr statement) {
 Value BlockNode::eval(Context& ctx) {
     checkStack();
     for (auto& s : statements) {
-        runStatement(*s, ctx);
+        currentStatement = s.get();
+        s->eval(ctx);
         if (ctx.returning) break;
     }
     return Value::voidValue();
@@ -56,8 +48,10 @@ IfNode::IfNode(NodePtr c, NodePtr t, NodePtr e)
 Value IfNode::eval(Context& ctx) {
     if (condition->eval(ctx).isTrue())
         thenBranch->eval(ctx);
-    else if (elseBranch)
+    else if (elseBranch) {
+        if (elseBranch->line) currentStatement = elseBranch.get(); // an else-if clause
         elseBranch->eval(ctx);
+    }
     return Value::voidValue();
 }
 

@@ -30,4 +30,9 @@ using NodeList = std::vector<NodePtr>;
 
 void dumpIndent(std::ostream& out, int indent);
 
+// The innermost statement being run, for error reports. Blocks set it before each statement and a
+// call restores the caller's on return, so when an error is thrown it names the statement that
+// raised it, without any handler on the way.
+extern const Node* currentStatement;
+
 } // namespace zivorev
