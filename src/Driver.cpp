@@ -37,6 +37,7 @@ constexpr size_t stackSize = size_t(256) << 20;
 
 void* threadEntry(void* arg) {
     const auto& body = *static_cast<const std::function<void()>*>(arg);
+    initStackLimit(stackReserve);
     body();
     return nullptr;
 }
@@ -53,7 +54,8 @@ void reportError(const std::string& message) {
     std::fflush(stderr);
 }
 
-// Tokenizes and runs the script; returns the exit status.
+} // namespace
+
 int runScript(const std::string& path) {
     std::string text;
     if (!readWholeFile(path, text)) {
@@ -89,8 +91,6 @@ int runScript(const std::string& path) {
     return 0;
 }
 
-} // namespace
-
 void runOnLargeStack(const std::function<void()>& body) {
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) == 0) {
@@ -121,10 +121,7 @@ int runMain(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::string path = argv[1];
     int status = 1;
-    runOnLargeStack([&] {
-        initStackLimit(stackReserve);
-        status = runScript(path);
-    });
+    runOnLargeStack([&] { status = runScript(path); });
     return status;
 }
 

@@ -2,6 +2,7 @@
 #include "Parser.h"
 
 #include "runtime/Error.h"
+#include "runtime/Sandbox.h"
 
 #include <cerrno>
 #include <climits>
@@ -60,7 +61,7 @@ void beginMainScript(const std::string& path) {
 }
 
 bool readWholeFile(const std::string& path, std::string& text) {
-    if (path.find('\0') != std::string::npos) return false;
+    if (path.find('\0') != std::string::npos || !fileAllowed(path)) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;

@@ -2,6 +2,7 @@
 
 #include "runtime/ControlNodes.h"
 #include "runtime/Error.h"
+#include "runtime/Sandbox.h"
 #include "runtime/Stack.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ Value FuncCallNode::callUser(Context& ctx) {
     if (n != fn->params.size())
         throw RuntimeError("Args count mismatch for '" + symbolName(name) + "'");
     checkStack();
+    countStep();
 
     // Arguments are evaluated in the caller's scope before the call scope exists.
     constexpr size_t inlineArgs = 6;

@@ -1,5 +1,7 @@
 #include "Input.h"
 
+#include "runtime/Sandbox.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,7 +37,7 @@ void InputNode::dump(std::ostream& out, int indent) const {
 
 std::string readFirstMeaningfulLine(const std::string& path) {
     // A name with a zero byte cannot name a file; opening its prefix would read the wrong one.
-    if (path.find('\0') != std::string::npos) return std::string();
+    if (path.find('\0') != std::string::npos || !fileAllowed(path)) return std::string();
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return std::string();
     std::string line;

@@ -1,6 +1,7 @@
 #include "ControlNodes.h"
 
 #include "Error.h"
+#include "Sandbox.h"
 #include "Stack.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ WhileNode::WhileNode(NodePtr c, NodePtr b) : condition(std::move(c)), body(std::
 
 Value WhileNode::eval(Context& ctx) {
     while (condition->eval(ctx).isTrue()) {
+        countStep();
         body->eval(ctx);
         if (ctx.returning) break;
     }
@@ -93,6 +95,7 @@ Value ForNode::eval(Context& ctx) {
         if (ctx.returning) return Value::voidValue();
     }
     while (condition->eval(ctx).isTrue()) {
+        countStep();
         body->eval(ctx);
         if (ctx.returning) break;
         if (update) update->eval(ctx);

@@ -1,0 +1,7 @@
+#include "Sandbox.h"
+
+namespace zivorev {
+
+Sandbox sandbox;
+
+} // namespace zivorev
