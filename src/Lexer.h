@@ -73,7 +73,7 @@ struct Token {
 };
 
 class Lexer {
-  public:
+public:
     explicit Lexer(std::string source);
 
     // Scans the whole text once; throws RuntimeError on a byte no rule accepts.
@@ -81,7 +81,7 @@ class Lexer {
     std::vector<Token> tokenize();
     int32_t currentLine() const { return line; }
 
-  private:
+private:
     std::string source;
     uint64_t pos = 0;
     int32_t line = 1;

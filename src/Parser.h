@@ -13,7 +13,7 @@ namespace zivorev {
 class BlockNode;
 
 class Parser {
-  public:
+public:
     explicit Parser(std::vector<Token> tokens);
 
     void run();
@@ -36,7 +36,7 @@ class Parser {
     NodePtr multiplication();
     NodePtr primary();
 
-  private:
+private:
     const Token& current() const { return tokens[pos]; }
     bool at(TokenType t) const { return tokens[pos].type == t; }
     // Steps over the current token unless it is the last one, so the cursor never leaves the

@@ -20,7 +20,7 @@ struct FuncParam {
 class BlockNode;
 
 class FuncDefNode : public Node {
-  public:
+public:
     FuncDefNode(std::string returnType, Symbol name, std::vector<FuncParam> params,
                 std::shared_ptr<BlockNode> body);
     Value eval(Context&) override { return Value::voidValue(); }
@@ -33,7 +33,7 @@ class FuncDefNode : public Node {
 };
 
 class ReturnNode : public Node {
-  public:
+public:
     explicit ReturnNode(NodePtr expr);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -42,7 +42,7 @@ class ReturnNode : public Node {
 };
 
 class FuncCallNode : public Node {
-  public:
+public:
     // Which built-in row answers the call is fixed here: the table is fixed, and matching needs
     // only the name and the argument count.
     FuncCallNode(Symbol name, NodeList args);
@@ -52,7 +52,7 @@ class FuncCallNode : public Node {
     Symbol name;
     NodeList args;
 
-  private:
+private:
     Value callUser(Context& ctx);
     BuiltinFn builtin;
 };

@@ -8,7 +8,7 @@ namespace zivorev {
 
 // `input()`: one line of standard input without its newline; the empty text at end of input.
 class InputNode : public Node {
-  public:
+public:
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 };

@@ -34,19 +34,11 @@ void Context::missingVar(Symbol name) {
     throw RuntimeError("Runtime Error: Variable '" + symbolName(name) + "' not found!");
 }
 
-Value* Context::findVar(Symbol name) {
-    if (root != this) {
-        auto& vars = frames->vars;
-        for (size_t i = vars.size(); i-- > 0;)
-            if (vars[i].first == name) return &vars[i].second;
-    }
+Value* Context::findLocal(Symbol name) {
+    auto& vars = frames->vars;
+    for (size_t i = vars.size(); i-- > 0;)
+        if (vars[i].first == name) return &vars[i].second;
     return root->findGlobal(name);
-}
-
-const Value& Context::readVar(Symbol name) const {
-    const Value* v = const_cast<Context*>(this)->findVar(name);
-    if (!v) missingVar(name);
-    return *v;
 }
 
 void Context::setVar(Symbol name, Value v) {

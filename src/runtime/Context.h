@@ -22,7 +22,7 @@ struct ReturnValue {
 };
 
 class Context {
-  public:
+public:
     Context();                         // a fresh global scope
     explicit Context(Context& caller); // a call scope whose parent is `caller`
     ~Context();
@@ -35,7 +35,12 @@ class Context {
 
     // A copy of the nearest variable `name`; throws "Runtime Error: Variable '<name>' not found!".
     Value getVar(Symbol name) const { return readVar(name); }
-    const Value& readVar(Symbol name) const;
+    const Value& readVar(Symbol name) const {
+        const Value* v = const_cast<Context*>(this)->findVar(name);
+        if (!v) [[unlikely]]
+            missingVar(name);
+        return *v;
+    }
     // The nearest variable `name`, or null.
     Value* lookupVar(Symbol name) { return findVar(name); }
     [[noreturn]] static void missingVar(Symbol name);
@@ -64,7 +69,7 @@ class Context {
     bool returning = false;
     ReturnValue returned;
 
-  private:
+private:
     struct Slot {
         Value value;
         bool present = false;
@@ -74,7 +79,11 @@ class Context {
         std::vector<std::pair<Symbol, Array>> arrays;
     };
 
-    Value* findVar(Symbol name);
+    Value* findVar(Symbol name) {
+        if (root == this) return findGlobal(name);
+        return findLocal(name);
+    }
+    Value* findLocal(Symbol name);
     Value* findGlobal(Symbol name) {
         return name < globals.size() && globals[name].present ? &globals[name].value : nullptr;
     }

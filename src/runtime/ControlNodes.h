@@ -6,7 +6,7 @@
 namespace zivorev {
 
 class BlockNode : public Node {
-  public:
+public:
     BlockNode() = default;
     void append(NodePtr statement);
     Value eval(Context& ctx) override;
@@ -16,7 +16,7 @@ class BlockNode : public Node {
 };
 
 class IfNode : public Node {
-  public:
+public:
     IfNode(NodePtr condition, NodePtr thenBranch, NodePtr elseBranch);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -27,7 +27,7 @@ class IfNode : public Node {
 };
 
 class WhileNode : public Node {
-  public:
+public:
     WhileNode(NodePtr condition, NodePtr body);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -37,7 +37,7 @@ class WhileNode : public Node {
 };
 
 class ForNode : public Node {
-  public:
+public:
     ForNode(NodePtr init, NodePtr condition, NodePtr update, NodePtr body);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -50,7 +50,7 @@ class ForNode : public Node {
 
 // `using <module>;` is accepted and does nothing.
 class UsingNode : public Node {
-  public:
+public:
     explicit UsingNode(std::string moduleName) : moduleName(std::move(moduleName)) {}
     Value eval(Context&) override { return Value::voidValue(); }
     void dump(std::ostream& out, int indent) const override;

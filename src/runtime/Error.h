@@ -9,7 +9,7 @@
 namespace zivorev {
 
 class RuntimeError : public std::runtime_error {
-  public:
+public:
     explicit RuntimeError(const std::string& message) : std::runtime_error(message) {}
 };
 

@@ -14,15 +14,15 @@ void dumpIndent(std::ostream& out, int indent) {
 }
 
 NumberNode::NumberNode(std::string v)
-    : value(std::move(v)), isFloat(value.find('.') != std::string::npos),
-      literal(isFloat ? Type::Float : Type::Int, value) {}
+    : LiteralNode(Value(v.find('.') != std::string::npos ? Type::Float : Type::Int, v)),
+      value(std::move(v)), isFloat(value.find('.') != std::string::npos) {}
 
 void NumberNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
     out << "NumberNode " << value << (isFloat ? " float" : " int") << '\n';
 }
 
-StringNode::StringNode(std::string v) : value(std::move(v)), literal(Type::String, value) {}
+StringNode::StringNode(std::string v) : LiteralNode(Value(Type::String, v)), value(std::move(v)) {}
 
 void StringNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
@@ -40,8 +40,19 @@ void VarAccessNode::dump(std::ostream& out, int indent) const {
 }
 
 BinOpNode::BinOpNode(char op, NodePtr l, NodePtr r)
-    : op(op), left(std::move(l)), right(std::move(r)) {
+    : op(op), left(std::move(l)), right(std::move(r)), directLeft(directOf(left.get())),
+      directRight(directOf(right.get())) {
     depth = 1 + std::max(left->depth, right->depth);
+}
+
+BinOpNode::Direct BinOpNode::directOf(Node* n) {
+    Direct d;
+    if (auto* lit = dynamic_cast<LiteralNode*>(n)) d.literal = &lit->constant();
+    if (auto* var = dynamic_cast<VarAccessNode*>(n)) {
+        d.variable = var->name;
+        d.isVariable = true;
+    }
+    return d;
 }
 
 namespace {
@@ -122,7 +133,7 @@ bool compare(char op, const Value& l, const Value& r) {
 
 } // namespace
 
-Value applyBinary(char op, Value l, Value r) {
+Value applyBinary(char op, Value l, const Value& r) {
     switch (op) {
     case '+':
         if (l.type == Type::String || r.type == Type::String) {
@@ -157,10 +168,56 @@ Value applyBinary(char op, Value l, Value r) {
     }
 }
 
+namespace {
+
+// Integer arithmetic and numeric comparison on two plain integer texts, the common case, without
+// converting through text. Returns false when the operator table needs the general path.
+inline bool fastIntPath(char op, const Value& l, const Value& r, Value& out) {
+    if (!l.holdsInt() || !r.holdsInt()) return false;
+    const bool stringish = l.type == Type::String || r.type == Type::String;
+    const int32_t a = l.heldInt(), b = r.heldInt();
+    switch (op) {
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+        if (stringish || l.type == Type::Float || r.type == Type::Float) return false;
+        out = intArith(op, a, b);
+        return true;
+    case '=':
+    case '!':
+    case '<':
+    case '>': {
+        if (l.type == Type::String && r.type == Type::String) return false;
+        const bool res = op == '=' ? a == b : op == '!' ? a != b : op == '<' ? a < b : a > b;
+        out = Value::ofBool(res);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+} // namespace
+
 Value BinOpNode::eval(Context& ctx) {
     checkStack();
-    Value l = left->eval(ctx);
-    return applyBinary(op, std::move(l), right->eval(ctx));
+    Value out;
+    if (directLeft.usable() && directRight.usable()) {
+        const Value& l = directLeft.read(ctx);
+        const Value& r = directRight.read(ctx);
+        if (fastIntPath(op, l, r, out)) return out;
+        return applyBinary(op, l, r);
+    }
+    Value l = directLeft.usable() ? directLeft.read(ctx) : left->eval(ctx);
+    if (directRight.usable()) {
+        const Value& r = directRight.read(ctx);
+        if (fastIntPath(op, l, r, out)) return out;
+        return applyBinary(op, std::move(l), r);
+    }
+    const Value r = right->eval(ctx);
+    if (fastIntPath(op, l, r, out)) return out;
+    return applyBinary(op, std::move(l), r);
 }
 
 void BinOpNode::dump(std::ostream& out, int indent) const {

@@ -6,42 +6,44 @@
 
 namespace zivorev {
 
-class NumberNode : public Node {
-  public:
-    explicit NumberNode(std::string value);
+// A literal's Value is built once, when it is parsed.
+class LiteralNode : public Node {
+public:
     Value eval(Context&) override { return literal; }
+    const Value& constant() const { return literal; }
+
+protected:
+    explicit LiteralNode(Value v) : literal(std::move(v)) {}
+    Value literal;
+};
+
+class NumberNode : public LiteralNode {
+public:
+    explicit NumberNode(std::string value);
     void dump(std::ostream& out, int indent) const override;
 
     std::string value;
     bool isFloat;
-
-  private:
-    Value literal;
 };
 
-class StringNode : public Node {
-  public:
+class StringNode : public LiteralNode {
+public:
     explicit StringNode(std::string value);
-    Value eval(Context&) override { return literal; }
     void dump(std::ostream& out, int indent) const override;
 
     std::string value;
-
-  private:
-    Value literal;
 };
 
-class BoolNode : public Node {
-  public:
-    explicit BoolNode(bool value) : value(value) {}
-    Value eval(Context&) override { return Value::ofBool(value); }
+class BoolNode : public LiteralNode {
+public:
+    explicit BoolNode(bool value) : LiteralNode(Value::ofBool(value)), value(value) {}
     void dump(std::ostream& out, int indent) const override;
 
     bool value;
 };
 
 class VarAccessNode : public Node {
-  public:
+public:
     explicit VarAccessNode(Symbol name) : name(name) {}
     Value eval(Context& ctx) override { return ctx.readVar(name); }
     void dump(std::ostream& out, int indent) const override;
@@ -50,7 +52,7 @@ class VarAccessNode : public Node {
 };
 
 class BinOpNode : public Node {
-  public:
+public:
     BinOpNode(char op, NodePtr left, NodePtr right);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -58,10 +60,24 @@ class BinOpNode : public Node {
     char op;
     NodePtr left;
     NodePtr right;
+
+private:
+    // Operands that can be read in place, without evaluating a subtree or copying a value: a
+    // variable or a literal. Only then may both operands be held by reference, since nothing
+    // can run between the two reads.
+    struct Direct {
+        const Value* literal = nullptr;
+        Symbol variable = 0;
+        bool isVariable = false;
+        bool usable() const { return literal || isVariable; }
+        const Value& read(Context& ctx) const { return literal ? *literal : ctx.readVar(variable); }
+    };
+    static Direct directOf(Node* n);
+    Direct directLeft, directRight;
 };
 
 class UnaryOpNode : public Node {
-  public:
+public:
     UnaryOpNode(std::string op, NodePtr operand);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -71,7 +87,7 @@ class UnaryOpNode : public Node {
 };
 
 class PostIncNode : public Node {
-  public:
+public:
     explicit PostIncNode(Symbol name) : name(name) {}
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -80,6 +96,6 @@ class PostIncNode : public Node {
 };
 
 // The operator table: what `op` does to two evaluated operands.
-Value applyBinary(char op, Value l, Value r);
+Value applyBinary(char op, Value l, const Value& r);
 
 } // namespace zivorev

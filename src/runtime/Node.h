@@ -11,7 +11,7 @@
 namespace zivorev {
 
 class Node {
-  public:
+public:
     virtual ~Node() = default;
     virtual Value eval(Context& ctx) = 0;
     // Prints the subtree, one node per line, for parser tests and debugging.

@@ -25,8 +25,8 @@ void initStackLimit(uintptr_t reserve) {
     stackLimit = static_cast<const char*>(base) + reserve;
 }
 
-void checkStack() {
-    if (stackExhausted()) throw RuntimeError("Runtime Error: Stack overflow");
+void stackOverflow() {
+    throw RuntimeError("Runtime Error: Stack overflow");
 }
 
 } // namespace zivorev

@@ -15,7 +15,12 @@ inline bool stackExhausted() {
     return static_cast<const char*>(__builtin_frame_address(0)) < stackLimit;
 }
 
+[[noreturn]] void stackOverflow();
+
 // Throws "Runtime Error: Stack overflow" when the stack is nearly used up.
-void checkStack();
+inline void checkStack() {
+    if (stackExhausted()) [[unlikely]]
+        stackOverflow();
+}
 
 } // namespace zivorev

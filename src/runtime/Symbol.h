@@ -11,13 +11,13 @@ namespace zivorev {
 using Symbol = uint32_t;
 
 class SymbolTable {
-  public:
+public:
     static SymbolTable& instance();
     Symbol intern(std::string_view name);
     const std::string& name(Symbol s) const { return names[s]; }
     size_t size() const { return names.size(); }
 
-  private:
+private:
     std::unordered_map<std::string, Symbol> ids;
     std::vector<std::string> names;
 };

@@ -30,7 +30,7 @@ struct StrRep {
 };
 
 class Value {
-  public:
+public:
     Value() noexcept : type(Type::Void), rep(Rep::Str), num(0), str(nullptr) {}
     Value(Type t, std::string_view text);
     static Value ofInt(Type t, int32_t n) noexcept { return Value(t, Rep::Int, n); }
@@ -101,11 +101,15 @@ class Value {
         return slowToDouble();
     }
 
+    // The integer behind a text that is the plain decimal form of a 32-bit integer.
+    bool holdsInt() const noexcept { return rep == Rep::Int; }
+    int32_t heldInt() const noexcept { return num; }
+
     // Appends `tail` to this value's text, in place when this value owns its text alone.
     void appendText(std::string_view tail);
     size_t textSize() const noexcept;
 
-  private:
+private:
     enum class Rep : uint8_t { Int, Bool, Str };
     Value(Type t, Rep r, int32_t n) noexcept : type(t), rep(r), num(n), str(nullptr) {}
 

@@ -7,7 +7,7 @@
 namespace zivorev {
 
 class VarDeclNode : public Node {
-  public:
+public:
     VarDeclNode(std::string type, Symbol name, NodePtr expr);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -16,12 +16,12 @@ class VarDeclNode : public Node {
     Symbol name;
     NodePtr expr;
 
-  private:
+private:
     Type declared;
 };
 
 class GlobalVarDeclNode : public Node {
-  public:
+public:
     GlobalVarDeclNode(std::string type, Symbol name, NodePtr expr);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -30,12 +30,12 @@ class GlobalVarDeclNode : public Node {
     Symbol name;
     NodePtr expr;
 
-  private:
+private:
     Type declared;
 };
 
 class VarAssignNode : public Node {
-  public:
+public:
     VarAssignNode(Symbol name, NodePtr expr);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -45,7 +45,7 @@ class VarAssignNode : public Node {
 };
 
 class ArrayDeclNode : public Node {
-  public:
+public:
     ArrayDeclNode(Symbol name, int32_t size) : name(name), size(size) {}
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -55,7 +55,7 @@ class ArrayDeclNode : public Node {
 };
 
 class ArraySetNode : public Node {
-  public:
+public:
     ArraySetNode(Symbol name, NodePtr index, NodePtr expr);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
@@ -66,7 +66,7 @@ class ArraySetNode : public Node {
 };
 
 class ArrayGetNode : public Node {
-  public:
+public:
     ArrayGetNode(Symbol name, NodePtr index);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
