@@ -59,21 +59,13 @@ Value FuncCallNode::callUser(Context& ctx) {
     checkStack();
     countStep();
 
-    // Arguments are evaluated in the caller's scope before the call scope exists.
-    constexpr size_t inlineArgs = 6;
-    Value small[inlineArgs];
-    std::vector<Value> large;
-    Value* values = small;
-    if (n > inlineArgs) {
-        large.resize(n);
-        values = large.data();
-    }
-    for (size_t i = 0; i < n; ++i)
-        values[i] = args[i]->eval(ctx);
-
+    // Arguments are evaluated in the caller's scope, each before the next, and none is visible
+    // to the others.
     Context scope(ctx);
     for (size_t i = 0; i < n; ++i)
-        scope.defineVar(fn->params[i].symbol, fn->params[i].typeName, std::move(values[i]));
+        scope.addArgument(args[i]->eval(ctx));
+    for (size_t i = 0; i < n; ++i)
+        scope.nameArgument(i, fn->params[i].symbol, fn->params[i].typeName);
     const Node* caller = currentStatement;
     fn->body->eval(scope);
     currentStatement = caller;

@@ -6,17 +6,6 @@ namespace zivorev {
 
 Context::Context() : root(this), frames(&ownFrames) {}
 
-Context::Context(Context& caller)
-    : parent(&caller), root(caller.root), frames(caller.frames), varBase(frames->vars.size()),
-      arrayBase(frames->arrays.size()) {}
-
-Context::~Context() {
-    if (root != this) {
-        frames->vars.resize(varBase);
-        frames->arrays.resize(arrayBase);
-    }
-}
-
 Context& Context::operator=(const Context& other) {
     if (this == &other) return *this;
     parent = other.parent;

@@ -23,9 +23,18 @@ struct ReturnValue {
 
 class Context {
 public:
-    Context();                         // a fresh global scope
-    explicit Context(Context& caller); // a call scope whose parent is `caller`
-    ~Context();
+    Context(); // a fresh global scope
+    // A call scope whose parent is `caller`.
+    explicit Context(Context& caller)
+        : parent(&caller), root(caller.root), frames(caller.frames), varBase(frames->vars.size()),
+          arrayBase(frames->arrays.size()) {}
+    ~Context() {
+        if (root != this) {
+            auto& vars = frames->vars;
+            vars.erase(vars.begin() + std::ptrdiff_t(varBase), vars.end());
+            if (frames->arrays.size() > arrayBase) frames->arrays.resize(arrayBase);
+        }
+    }
     Context(const Context&) = delete;
     // Whole-scope copy (global scopes only): variables and arrays are duplicated, function
     // definitions are shared.
@@ -50,6 +59,17 @@ public:
     // Defines or replaces `name` in this scope, with the type name `type` and v's text.
     void defineVar(Symbol name, Type type, Value v);
 
+    // Binding a call's arguments without copying them: each evaluated argument is stored in the
+    // new call scope at once, under a name no lookup can match, so the arguments after it still
+    // see only the caller's names; then all are named together. With two parameters of one name,
+    // lookups find the later one, as if it had replaced the earlier.
+    void addArgument(Value v) { frames->vars.emplace_back(unnamed, std::move(v)); }
+    void nameArgument(size_t index, Symbol name, Type type) {
+        auto& entry = frames->vars[varBase + index];
+        entry.first = name;
+        entry.second.type = type;
+    }
+
     // The nearest array `name`; throws "Runtime Error: Array '<name>' not found!".
     Array& getArray(Symbol name);
     // Replaces or creates `name` in this scope as `size` elements {"int", "0"}.
@@ -70,6 +90,8 @@ public:
     ReturnValue returned;
 
 private:
+    static constexpr Symbol unnamed = ~Symbol(0);
+
     struct Slot {
         Value value;
         bool present = false;
