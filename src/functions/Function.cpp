@@ -67,7 +67,7 @@ Value FuncCallNode::callUser(Context& ctx) {
     for (size_t i = 0; i < n; ++i)
         scope.nameArgument(i, fn->params[i].symbol, fn->params[i].typeName);
     const Node* caller = currentStatement;
-    fn->body->eval(scope);
+    fn->body->run(scope);
     currentStatement = caller;
     if (scope.returning) return std::move(scope.returned.value);
     return Value::voidValue();

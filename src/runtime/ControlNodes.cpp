@@ -17,21 +17,23 @@ uint32_t depthOf(const NodePtr& n) {
     return n ? n->depth : 0;
 }
 
+BlockNode* asBlock(const NodePtr& n) {
+    return dynamic_cast<BlockNode*>(n.get());
+}
+
+// Bodies are blocks, run without another virtual call.
+inline void runBody(BlockNode* block, Node& body, Context& ctx) {
+    if (block)
+        block->run(ctx);
+    else
+        body.eval(ctx);
+}
+
 } // namespace
 
 void BlockNode::append(NodePtr statement) {
     depth = std::max(depth, statement->depth + 1);
     statements.push_back(std::move(statement));
-}
-
-Value BlockNode::eval(Context& ctx) {
-    checkStack();
-    for (auto& s : statements) {
-        currentStatement = s.get();
-        s->eval(ctx);
-        if (ctx.returning) break;
-    }
-    return Value::voidValue();
 }
 
 void BlockNode::dump(std::ostream& out, int indent) const {
@@ -42,13 +44,14 @@ void BlockNode::dump(std::ostream& out, int indent) const {
 }
 
 IfNode::IfNode(NodePtr c, NodePtr t, NodePtr e)
-    : condition(std::move(c)), thenBranch(std::move(t)), elseBranch(std::move(e)) {
+    : condition(std::move(c)), thenBranch(std::move(t)), elseBranch(std::move(e)),
+      thenBlock(asBlock(thenBranch)) {
     depth = 1 + std::max({depthOf(condition), depthOf(thenBranch), depthOf(elseBranch)});
 }
 
 Value IfNode::eval(Context& ctx) {
-    if (condition->eval(ctx).isTrue())
-        thenBranch->eval(ctx);
+    if (condition->test(ctx))
+        runBody(thenBlock, *thenBranch, ctx);
     else if (elseBranch) {
         if (elseBranch->line) currentStatement = elseBranch.get(); // an else-if clause
         elseBranch->eval(ctx);
@@ -64,14 +67,15 @@ void IfNode::dump(std::ostream& out, int indent) const {
     if (elseBranch) elseBranch->dump(out, indent + 1);
 }
 
-WhileNode::WhileNode(NodePtr c, NodePtr b) : condition(std::move(c)), body(std::move(b)) {
+WhileNode::WhileNode(NodePtr c, NodePtr b)
+    : condition(std::move(c)), body(std::move(b)), bodyBlock(asBlock(body)) {
     depth = 1 + std::max(condition->depth, body->depth);
 }
 
 Value WhileNode::eval(Context& ctx) {
-    while (condition->eval(ctx).isTrue()) {
+    while (condition->test(ctx)) {
         countStep();
-        body->eval(ctx);
+        runBody(bodyBlock, *body, ctx);
         if (ctx.returning) break;
     }
     return Value::voidValue();
@@ -85,7 +89,8 @@ void WhileNode::dump(std::ostream& out, int indent) const {
 }
 
 ForNode::ForNode(NodePtr i, NodePtr c, NodePtr u, NodePtr b)
-    : init(std::move(i)), condition(std::move(c)), update(std::move(u)), body(std::move(b)) {
+    : init(std::move(i)), condition(std::move(c)), update(std::move(u)), body(std::move(b)),
+      bodyBlock(asBlock(body)) {
     depth = 1 + std::max({depthOf(init), depthOf(condition), depthOf(update), depthOf(body)});
 }
 
@@ -94,9 +99,9 @@ Value ForNode::eval(Context& ctx) {
         init->eval(ctx);
         if (ctx.returning) return Value::voidValue();
     }
-    while (condition->eval(ctx).isTrue()) {
+    while (condition->test(ctx)) {
         countStep();
-        body->eval(ctx);
+        runBody(bodyBlock, *body, ctx);
         if (ctx.returning) break;
         if (update) update->eval(ctx);
     }

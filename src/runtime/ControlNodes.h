@@ -2,6 +2,7 @@
 // Nodes that order the execution of others. None opens a scope; each stops at once when a
 // `return` has been signalled in its scope.
 #include "Node.h"
+#include "Stack.h"
 
 namespace zivorev {
 
@@ -9,7 +10,19 @@ class BlockNode : public Node {
 public:
     BlockNode() = default;
     void append(NodePtr statement);
-    Value eval(Context& ctx) override;
+    Value eval(Context& ctx) override {
+        run(ctx);
+        return Value::voidValue();
+    }
+    // Runs the statements in order until one signals `return`.
+    void run(Context& ctx) {
+        checkStack();
+        for (auto& s : statements) {
+            currentStatement = s.get();
+            s->eval(ctx);
+            if (ctx.returning) return;
+        }
+    }
     void dump(std::ostream& out, int indent) const override;
 
     NodeList statements;
@@ -24,6 +37,9 @@ public:
     NodePtr condition;
     NodePtr thenBranch;
     NodePtr elseBranch; // possibly empty
+
+private:
+    BlockNode* thenBlock;
 };
 
 class WhileNode : public Node {
@@ -34,6 +50,9 @@ public:
 
     NodePtr condition;
     NodePtr body;
+
+private:
+    BlockNode* bodyBlock;
 };
 
 class ForNode : public Node {
@@ -46,6 +65,9 @@ public:
     NodePtr condition;
     NodePtr update; // possibly empty
     NodePtr body;
+
+private:
+    BlockNode* bodyBlock;
 };
 
 // `using <module>;` is accepted and does nothing.

@@ -40,15 +40,15 @@ void VarAccessNode::dump(std::ostream& out, int indent) const {
 }
 
 BinOpNode::BinOpNode(char op, NodePtr l, NodePtr r)
-    : op(op), left(std::move(l)), right(std::move(r)), directLeft(directOf(left.get())),
-      directRight(directOf(right.get())) {
+    : op(op), left(std::move(l)), right(std::move(r)), directLeft(DirectRead::of(left.get())),
+      directRight(DirectRead::of(right.get())) {
     depth = 1 + std::max(left->depth, right->depth);
 }
 
-BinOpNode::Direct BinOpNode::directOf(Node* n) {
-    Direct d;
-    if (auto* lit = dynamic_cast<LiteralNode*>(n)) d.literal = &lit->constant();
-    if (auto* var = dynamic_cast<VarAccessNode*>(n)) {
+DirectRead DirectRead::of(const Node* n) {
+    DirectRead d;
+    if (auto* lit = dynamic_cast<const LiteralNode*>(n)) d.literal = &lit->constant();
+    if (auto* var = dynamic_cast<const VarAccessNode*>(n)) {
         d.variable = var->name;
         d.isVariable = true;
     }
@@ -61,7 +61,7 @@ int32_t wrap(int64_t v) {
     return int32_t(uint32_t(uint64_t(v)));
 }
 
-Value intArith(char op, int32_t a, int32_t b) {
+inline Value intArith(char op, int32_t a, int32_t b) {
     switch (op) {
     case '+':
         return Value::ofInt(Type::Int, wrap(int64_t(a) + b));
@@ -194,30 +194,70 @@ inline bool fastIntPath(char op, const Value& l, const Value& r, Value& out) {
         out = Value::ofBool(res);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 } // namespace
 
+// Both operands evaluated, left first. `owned` is the left value when it is a temporary that the
+// operator may take over (to append to it in place), otherwise null.
+struct BinOpNode::Operands {
+    Value leftTemp, rightTemp;
+    const Value* l;
+    const Value* r;
+    Value* owned = nullptr;
+
+    Operands(BinOpNode& n, Context& ctx) {
+        if (n.directLeft.usable() && n.directRight.usable()) {
+            l = &n.directLeft.read(ctx);
+            r = &n.directRight.read(ctx);
+            return;
+        }
+        leftTemp = n.directLeft.usable() ? n.directLeft.read(ctx) : n.left->eval(ctx);
+        l = owned = &leftTemp;
+        if (n.directRight.usable()) {
+            r = &n.directRight.read(ctx);
+        } else {
+            rightTemp = n.right->eval(ctx);
+            r = &rightTemp;
+        }
+    }
+    Value general(char op) { return applyBinary(op, owned ? std::move(*owned) : Value(*l), *r); }
+};
+
 Value BinOpNode::eval(Context& ctx) {
     checkStack();
+    Operands o(*this, ctx);
     Value out;
-    if (directLeft.usable() && directRight.usable()) {
-        const Value& l = directLeft.read(ctx);
-        const Value& r = directRight.read(ctx);
-        if (fastIntPath(op, l, r, out)) return out;
-        return applyBinary(op, l, r);
+    if (fastIntPath(op, *o.l, *o.r, out)) return out;
+    return o.general(op);
+}
+
+bool BinOpNode::test(Context& ctx) {
+    checkStack();
+    Operands o(*this, ctx);
+    const Value& l = *o.l;
+    const Value& r = *o.r;
+    if (l.holdsInt() && r.holdsInt() && !(l.type == Type::String && r.type == Type::String)) {
+        const int32_t a = l.heldInt(), b = r.heldInt();
+        switch (op) {
+        case '=':
+            return a == b;
+        case '!':
+            return a != b;
+        case '<':
+            return a < b;
+        case '>':
+            return a > b;
+        default:
+            break;
+        }
     }
-    Value l = directLeft.usable() ? directLeft.read(ctx) : left->eval(ctx);
-    if (directRight.usable()) {
-        const Value& r = directRight.read(ctx);
-        if (fastIntPath(op, l, r, out)) return out;
-        return applyBinary(op, std::move(l), r);
-    }
-    const Value r = right->eval(ctx);
-    if (fastIntPath(op, l, r, out)) return out;
-    return applyBinary(op, std::move(l), r);
+    Value out;
+    if (fastIntPath(op, l, r, out)) return out.isTrue();
+    return o.general(op).isTrue();
 }
 
 void BinOpNode::dump(std::ostream& out, int indent) const {

@@ -51,10 +51,24 @@ public:
     Symbol name;
 };
 
+// An operand that can be read in place, without evaluating a subtree or copying a value: a
+// variable or a literal. Two such reads may be held by reference together, since nothing can run
+// between them.
+struct DirectRead {
+    const Value* literal = nullptr;
+    Symbol variable = 0;
+    bool isVariable = false;
+
+    static DirectRead of(const Node* n);
+    bool usable() const { return literal || isVariable; }
+    const Value& read(Context& ctx) const { return literal ? *literal : ctx.readVar(variable); }
+};
+
 class BinOpNode : public Node {
 public:
     BinOpNode(char op, NodePtr left, NodePtr right);
     Value eval(Context& ctx) override;
+    bool test(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
     char op;
@@ -62,18 +76,8 @@ public:
     NodePtr right;
 
 private:
-    // Operands that can be read in place, without evaluating a subtree or copying a value: a
-    // variable or a literal. Only then may both operands be held by reference, since nothing
-    // can run between the two reads.
-    struct Direct {
-        const Value* literal = nullptr;
-        Symbol variable = 0;
-        bool isVariable = false;
-        bool usable() const { return literal || isVariable; }
-        const Value& read(Context& ctx) const { return literal ? *literal : ctx.readVar(variable); }
-    };
-    static Direct directOf(Node* n);
-    Direct directLeft, directRight;
+    struct Operands;
+    DirectRead directLeft, directRight;
 };
 
 class UnaryOpNode : public Node {

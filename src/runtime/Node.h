@@ -14,6 +14,8 @@ class Node {
 public:
     virtual ~Node() = default;
     virtual Value eval(Context& ctx) = 0;
+    // The truth test of eval's result; comparisons answer it without building a Value.
+    virtual bool test(Context& ctx) { return eval(ctx).isTrue(); }
     // Prints the subtree, one node per line, for parser tests and debugging.
     virtual void dump(std::ostream& out, int indent) const = 0;
 

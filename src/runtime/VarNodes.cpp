@@ -81,15 +81,22 @@ void ArrayDeclNode::dump(std::ostream& out, int indent) const {
 }
 
 ArraySetNode::ArraySetNode(Symbol name, NodePtr i, NodePtr e)
-    : name(name), index(std::move(i)), expr(std::move(e)) {
+    : name(name), index(std::move(i)), expr(std::move(e)), directIndex(DirectRead::of(index.get())),
+      directExpr(DirectRead::of(expr.get())) {
     depth = 1 + std::max(index->depth, expr->depth);
 }
 
 Value ArraySetNode::eval(Context& ctx) {
     checkStack();
-    const int32_t i = index->eval(ctx).toInt();
-    Value v = expr->eval(ctx);
-    element(ctx.getArray(name), i, name) = std::move(v);
+    const int32_t i =
+        directIndex.usable() ? directIndex.read(ctx).toInt() : index->eval(ctx).toInt();
+    if (directExpr.usable()) {
+        const Value& v = directExpr.read(ctx);
+        element(ctx.getArray(name), i, name) = v;
+    } else {
+        Value v = expr->eval(ctx);
+        element(ctx.getArray(name), i, name) = std::move(v);
+    }
     return Value::voidValue();
 }
 
@@ -100,13 +107,15 @@ void ArraySetNode::dump(std::ostream& out, int indent) const {
     expr->dump(out, indent + 1);
 }
 
-ArrayGetNode::ArrayGetNode(Symbol name, NodePtr i) : name(name), index(std::move(i)) {
+ArrayGetNode::ArrayGetNode(Symbol name, NodePtr i)
+    : name(name), index(std::move(i)), directIndex(DirectRead::of(index.get())) {
     depth = 1 + index->depth;
 }
 
 Value ArrayGetNode::eval(Context& ctx) {
     checkStack();
-    const int32_t i = index->eval(ctx).toInt();
+    const int32_t i =
+        directIndex.usable() ? directIndex.read(ctx).toInt() : index->eval(ctx).toInt();
     return element(ctx.getArray(name), i, name);
 }
 

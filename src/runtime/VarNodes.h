@@ -1,6 +1,6 @@
 #pragma once
 // Nodes that declare and change variables and arrays.
-#include "Node.h"
+#include "ExprNodes.h"
 
 #include <string>
 
@@ -63,6 +63,9 @@ public:
     Symbol name;
     NodePtr index;
     NodePtr expr;
+
+private:
+    DirectRead directIndex, directExpr;
 };
 
 class ArrayGetNode : public Node {
@@ -73,6 +76,9 @@ public:
 
     Symbol name;
     NodePtr index;
+
+private:
+    DirectRead directIndex;
 };
 
 } // namespace zivorev
