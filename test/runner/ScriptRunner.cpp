@@ -47,7 +47,7 @@ constexpr std::size_t shownLineBytes = 300;
 constexpr std::string_view sanitizerMarkers[] = {"ERROR: AddressSanitizer", "LeakSanitizer",
                                                  "runtime error:"};
 
-struct CaseSpec {
+struct CasePlan {
     std::vector<std::string> expectLines;
     std::optional<std::string> expectStderr;
     std::optional<int> expectExit;
@@ -60,7 +60,7 @@ struct CaseSpec {
 };
 
 struct ParseResult {
-    CaseSpec spec;
+    CasePlan plan;
     std::vector<std::string> problems; // non-empty: the case itself is broken
 };
 
@@ -170,7 +170,7 @@ bool splitDirective(std::string_view line, std::string& name, std::string& text)
 
 ParseResult parseCase(const std::string& source, const fs::path& caseDir) {
     ParseResult result;
-    CaseSpec& spec = result.spec;
+    CasePlan& plan = result.plan;
     auto& problems = result.problems;
 
     // A case saved with CRLF line ends keeps them in its script text, but its directives are
@@ -192,49 +192,49 @@ ParseResult parseCase(const std::string& source, const fs::path& caseDir) {
         };
 
         if (name == "expect") {
-            spec.expectLines.push_back(text);
+            plan.expectLines.push_back(text);
         } else if (name == "expect-stderr") {
-            if (once(spec.expectStderr.has_value())) spec.expectStderr = text;
+            if (once(plan.expectStderr.has_value())) plan.expectStderr = text;
         } else if (name == "expect-exit") {
-            if (!once(spec.expectExit.has_value())) continue;
-            spec.expectExit = parseExitStatus(text);
-            if (!spec.expectExit) {
+            if (!once(plan.expectExit.has_value())) continue;
+            plan.expectExit = parseExitStatus(text);
+            if (!plan.expectExit) {
                 problems.push_back(where + "expect-exit needs a status from 0 to 255, not " +
                                    visible(text));
-                spec.expectExit = -1;
+                plan.expectExit = -1;
             }
         } else if (name == "stdin") {
-            if (!spec.stdinText) spec.stdinText.emplace();
-            *spec.stdinText += text + "\n";
+            if (!plan.stdinText) plan.stdinText.emplace();
+            *plan.stdinText += text + "\n";
         } else if (name == "stdin-file") {
-            if (!once(spec.stdinFile.has_value())) continue;
-            spec.stdinFile = caseDir / text;
-            if (text.empty() || !fs::is_regular_file(*spec.stdinFile))
+            if (!once(plan.stdinFile.has_value())) continue;
+            plan.stdinFile = caseDir / text;
+            if (text.empty() || !fs::is_regular_file(*plan.stdinFile))
                 problems.push_back(where + "stdin-file " + visible(text) + " is not a file");
         } else if (name == "args") {
-            if (!once(spec.args.has_value())) continue;
-            spec.args.emplace();
+            if (!once(plan.args.has_value())) continue;
+            plan.args.emplace();
             std::istringstream words(text);
             std::string word;
             while (std::getline(words, word, ' '))
-                if (!word.empty()) spec.args->push_back(word);
+                if (!word.empty()) plan.args->push_back(word);
         } else if (name == "cwd") {
-            if (!once(spec.cwd.has_value())) continue;
-            spec.cwd = caseDir / text;
-            if (text.empty() || !fs::is_directory(*spec.cwd))
+            if (!once(plan.cwd.has_value())) continue;
+            plan.cwd = caseDir / text;
+            if (text.empty() || !fs::is_directory(*plan.cwd))
                 problems.push_back(where + "cwd " + visible(text) + " is not a folder");
         } else if (name == "path-prepend") {
             fs::path dir = caseDir / text;
             if (text.empty() || !fs::is_directory(dir))
                 problems.push_back(where + "path-prepend " + visible(text) + " is not a folder");
-            spec.pathPrepend.push_back(dir);
+            plan.pathPrepend.push_back(dir);
         } else if (name == "timeout") {
-            if (!once(spec.timeout.has_value())) continue;
-            spec.timeout = parseTimeout(text);
-            if (!spec.timeout) {
+            if (!once(plan.timeout.has_value())) continue;
+            plan.timeout = parseTimeout(text);
+            if (!plan.timeout) {
                 problems.push_back(where + "timeout needs a positive number of seconds, not " +
                                    visible(text));
-                spec.timeout = defaultTimeoutSeconds;
+                plan.timeout = defaultTimeoutSeconds;
             }
         } else if (name.rfind("expect", 0) == 0) {
             // Guards against a misspelt expectation silently checking nothing.
@@ -242,9 +242,9 @@ ParseResult parseCase(const std::string& source, const fs::path& caseDir) {
         }
     }
 
-    if (spec.stdinText && spec.stdinFile)
+    if (plan.stdinText && plan.stdinFile)
         problems.push_back("stdin and stdin-file cannot be combined");
-    if (spec.expectLines.empty() && !spec.expectStderr && !spec.expectExit)
+    if (plan.expectLines.empty() && !plan.expectStderr && !plan.expectExit)
         problems.push_back("no expect, expect-stderr or expect-exit directive");
     return result;
 }
@@ -564,30 +564,30 @@ bool runCase(const std::string& zivorev, const std::string& caseArg, std::ostrea
             report << "      " << p << '\n';
         return false;
     }
-    const CaseSpec& spec = parsed.spec;
+    const CasePlan& plan = parsed.plan;
 
-    fs::path cwd = spec.cwd ? fs::weakly_canonical(*spec.cwd, ec) : caseDir;
+    fs::path cwd = plan.cwd ? fs::weakly_canonical(*plan.cwd, ec) : caseDir;
     std::vector<std::string> args;
-    if (spec.args) {
-        args = *spec.args;
+    if (plan.args) {
+        args = *plan.args;
     } else {
         args.push_back(casePath.lexically_relative(cwd).string());
     }
 
     ChildResult child =
-        runChild(zivorev, args, childEnvironment(spec.pathPrepend), cwd, spec.stdinText,
-                 spec.stdinFile, spec.timeout.value_or(defaultTimeoutSeconds));
+        runChild(zivorev, args, childEnvironment(plan.pathPrepend), cwd, plan.stdinText,
+                 plan.stdinFile, plan.timeout.value_or(defaultTimeoutSeconds));
 
     if (!child.spawnError.empty()) {
         report << "FAIL " << caseArg << "\n    " << child.spawnError << '\n';
         return false;
     }
 
-    int expectedExit = spec.expectExit.value_or(spec.expectStderr ? 1 : 0);
+    int expectedExit = plan.expectExit.value_or(plan.expectStderr ? 1 : 0);
     std::string exitText;
     if (child.timedOut) {
         std::ostringstream t;
-        t << "timed out after " << spec.timeout.value_or(defaultTimeoutSeconds)
+        t << "timed out after " << plan.timeout.value_or(defaultTimeoutSeconds)
           << " s and was killed";
         failures.push_back(t.str());
     } else if (WIFSIGNALED(child.waitStatus)) {
@@ -601,22 +601,22 @@ bool runCase(const std::string& zivorev, const std::string& caseArg, std::ostrea
     }
 
     std::string expectedOut;
-    for (const std::string& line : spec.expectLines)
+    for (const std::string& line : plan.expectLines)
         expectedOut += line + "\n";
     if (child.outOverflow) {
         failures.push_back("stdout is larger than " + std::to_string(captureLimit >> 20) + " MiB");
     } else if (child.out != expectedOut) {
-        failures.push_back(stdoutDifference(spec.expectLines, child.out));
+        failures.push_back(stdoutDifference(plan.expectLines, child.out));
     }
 
-    if (spec.expectStderr) {
+    if (plan.expectStderr) {
         std::string first = child.err.substr(0, child.err.find('\n'));
         if (child.err.empty()) {
             failures.push_back("stderr is empty; expected first line:\n      expected: " +
-                               visible(*spec.expectStderr));
-        } else if (first != *spec.expectStderr) {
+                               visible(*plan.expectStderr));
+        } else if (first != *plan.expectStderr) {
             failures.push_back("stderr's first line differs:\n      expected: " +
-                               visible(*spec.expectStderr) + "\n      actual:   " + visible(first));
+                               visible(*plan.expectStderr) + "\n      actual:   " + visible(first));
         }
     } else if (!child.err.empty()) {
         failures.push_back("stderr should be empty");
