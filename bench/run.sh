@@ -201,7 +201,7 @@ run_once() { # workload, lang, label
     [[ $label == warm-up ]] && return 0
     times[$key]+="$micros "
     rss[$key]+="${peak:-0} "
-    [[ -z $raw_file ]] || printf '%s\t%s\t%s\t%d.%06d\t%s\n' "$name" "$lang" "$label" \
+    [[ -z $raw_file ]] || printf '%s\t%s\t%s\t%d.%06d\t%s\n' "$name" "$lang" "${label#run }" \
         $((micros / 1000000)) $((micros % 1000000)) "${peak:-}" >>"$raw_file"
 }
 
