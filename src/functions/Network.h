@@ -1,0 +1,18 @@
+#pragma once
+// Fetching a URL through curl, and picking fields out of a messaging service's JSON reply.
+#include <string>
+#include <string_view>
+
+namespace zivorev {
+
+// Runs `curl -s --proto =http,https -- <url>` without a shell and returns everything it wrote
+// to its standard output, zero bytes included; curl's exit status is ignored. Returns "" when
+// no child can be started (curl missing, no descriptors or processes left, or a URL holding a
+// zero byte, which no argument vector can carry).
+std::string httpGet(const std::string& url);
+
+// Returns the raw text of the field "chat_id", "text" or "update_id" found by plain text search,
+// or "" for any other key and for a field that is absent or has no end character.
+std::string jsonGet(std::string_view text, std::string_view key);
+
+} // namespace zivorev
