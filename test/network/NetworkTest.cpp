@@ -1,0 +1,154 @@
+// httpGet's process handling, which scripts cannot see: exact bytes, descriptors and children
+// left behind, closed standard streams and interrupted system calls. Each test puts a fake curl
+// (a small shell script) first on PATH.
+#include "functions/Network.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HttpGetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zivorev-network-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        const char* path = std::getenv("PATH");
+        savedPath_ = path ? path : "";
+    }
+
+    void TearDown() override {
+        setenv("PATH", savedPath_.c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Installs a fake curl with the given shell body and puts it first on PATH.
+    void fakeCurl(const std::string& body) {
+        fs::path bin = dir_ / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "curl") << "#!/bin/sh\n" << body << '\n';
+        fs::permissions(bin / "curl", fs::perms::owner_all);
+        setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    }
+
+    fs::path dir_;
+    std::string savedPath_;
+};
+
+int openDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+bool childrenLeft() {
+    int status = 0;
+    errno = 0;
+    return waitpid(-1, &status, WNOHANG) != -1 || errno != ECHILD;
+}
+
+TEST_F(HttpGetTest, KeepsEveryByteOfTheOutput) {
+    fakeCurl("printf 'a\\000b\\r\\n\\n\\000'");
+    EXPECT_EQ(zivorev::httpGet("http://example.test/"), std::string("a\0b\r\n\n\0", 7));
+
+    fakeCurl("head -c 1000000 /dev/zero | tr '\\000' 'x'; printf end");
+    EXPECT_EQ(zivorev::httpGet("http://example.test/"), std::string(1000000, 'x') + "end");
+}
+
+TEST_F(HttpGetTest, MissingCurlYieldsEmptyTextAndStartsNothing) {
+    fs::create_directories(dir_ / "empty");
+    setenv("PATH", (dir_ / "empty").string().c_str(), 1);
+    int before = openDescriptors();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(zivorev::httpGet("http://example.test/"), "");
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_FALSE(childrenLeft());
+}
+
+TEST_F(HttpGetTest, ThousandsOfCallsLeaveNoDescriptorOrChild) {
+    fakeCurl("printf ok");
+    int before = openDescriptors();
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(zivorev::httpGet("http://example.test/"), "ok") << "call " << i;
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_FALSE(childrenLeft());
+}
+
+TEST_F(HttpGetTest, ChildHoldsOnlyItsOwnEndOfThePipe) {
+    // Counts the child's descriptors that refer to the pipe behind its stdout: any more than
+    // one means a pipe end leaked into it.
+    fakeCurl("out=$(readlink /proc/$$/fd/1)\n"
+             "n=0\n"
+             "for f in /proc/$$/fd/*; do\n"
+             "  [ \"$(readlink \"$f\")\" = \"$out\" ] && n=$((n + 1))\n"
+             "done\n"
+             "printf %s \"$n\"");
+    EXPECT_EQ(zivorev::httpGet("http://example.test/"), "1");
+}
+
+TEST_F(HttpGetTest, ChildThatClosesStdoutEarlyIsStillReaped) {
+    fakeCurl("printf early\nexec >&-\nsleep 0.2");
+    EXPECT_EQ(zivorev::httpGet("http://example.test/"), "early");
+    EXPECT_FALSE(childrenLeft());
+}
+
+TEST_F(HttpGetTest, WorksWithStandardStreamsClosed) {
+    fakeCurl("printf ok");
+    int savedIn = dup(STDIN_FILENO);
+    int savedOut = dup(STDOUT_FILENO);
+    ASSERT_GE(savedIn, 0);
+    ASSERT_GE(savedOut, 0);
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    std::string result = zivorev::httpGet("http://example.test/");
+    dup2(savedIn, STDIN_FILENO);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedIn);
+    close(savedOut);
+    EXPECT_EQ(result, "ok");
+    EXPECT_FALSE(childrenLeft());
+}
+
+void ignoreAlarm(int) {}
+
+TEST_F(HttpGetTest, InterruptedReadsAndWaitsCarryOn) {
+    fakeCurl("printf first\nsleep 0.3\nprintf ' second'\nexec >&-\nsleep 0.2");
+    struct sigaction action = {};
+    action.sa_handler = ignoreAlarm; // no SA_RESTART: blocked calls fail with EINTR
+    struct sigaction previous = {};
+    ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+    itimerval every10ms = {{0, 10000}, {0, 10000}};
+    setitimer(ITIMER_REAL, &every10ms, nullptr);
+
+    std::string result = zivorev::httpGet("http://example.test/");
+
+    itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_EQ(result, "first second");
+    EXPECT_FALSE(childrenLeft());
+}
+
+TEST_F(HttpGetTest, UrlWithZeroByteStartsNoChild) {
+    fakeCurl("printf started");
+    EXPECT_EQ(zivorev::httpGet(std::string("http://example.test/\0-o/tmp/x", 29)), "");
+    EXPECT_EQ(zivorev::httpGet("http://example.test/"), "started");
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""Runs zivorev against real HTTP servers on 127.0.0.1, fetched through the real curl.
+
+  live_server_test.py --zivorev BIN --examples DIR [fetch | echo_bot]
+
+fetch:    http_get against a server started here on a free port (exact bytes, large bodies,
+          error replies, cut-off transfers, the URL as sent, a closed port).
+echo_bot: examples/echo_bot.vok end to end against examples/fake_feed.py, checking the replies
+          the feed received.
+"""
+
+import argparse
+import http.server
+import os
+import select
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+ZIVOREV = None
+EXAMPLES = None
+RUN_TIMEOUT = 60
+
+
+def vok_literal(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def run_script(source, cwd):
+    path = os.path.join(cwd, "case.vok")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(source)
+    return subprocess.run([ZIVOREV, path], cwd=cwd, capture_output=True, timeout=RUN_TIMEOUT)
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+BODY = b"line one\r\nline two\n\x00after a zero byte\n\n\xc3\xa9 no newline at the end"
+BIG = bytes(range(33, 127)) * 4000
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def send(self, status, body, headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        if self.path == "/body":
+            self.send(200, BODY)
+        elif self.path == "/big":
+            self.send(200, BIG)
+        elif self.path == "/broken":
+            self.send(500, b"server broke")
+        elif self.path == "/redirect":
+            self.send(302, b"moved", [("Location", "file:///etc/passwd")])
+        elif self.path == "/cut":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"partial")
+            self.wfile.flush()
+            self.close_connection = True
+        else:
+            self.send(200, self.path.encode("latin-1"))
+
+    def log_message(self, format, *args):
+        pass
+
+
+class Fetch(unittest.TestCase):
+    def setUp(self):
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.dir = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()
+        self.dir.cleanup()
+
+    def fetch_all(self, urls):
+        source = "".join(f'print("[" + http_get({vok_literal(u)}) + "]");\n' for u in urls)
+        result = run_script(source, self.dir.name)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        return result.stdout
+
+    def test_body_arrives_byte_for_byte(self):
+        out = self.fetch_all([self.base + "/body", self.base + "/big"])
+        self.assertEqual(out, b"[" + BODY + b"]\n[" + BIG + b"]\n")
+
+    def test_failed_fetches_yield_what_curl_wrote(self):
+        # An error status and a transfer cut short make curl fail or report an error, yet the
+        # bytes it wrote are the result; a redirect to a local file is not followed.
+        out = self.fetch_all([self.base + "/broken", self.base + "/cut", self.base + "/redirect"])
+        self.assertEqual(out, b"[server broke]\n[partial]\n[moved]\n")
+
+    def test_url_reaches_the_server_unchanged(self):
+        path = "/echo/a;b?x=1&y=$HOME&z='q'\"r\"&w=`id`&v=caf\u00e9"
+        out = self.fetch_all([self.base + path])
+        self.assertEqual(out, b"[" + path.encode("utf-8") + b"]\n")
+
+    def test_closed_port_yields_empty_text(self):
+        out = self.fetch_all([f"http://127.0.0.1:{closed_port()}/", self.base + "/body"])
+        self.assertEqual(out, b"[]\n[" + BODY + b"]\n")
+
+
+class EchoBot(unittest.TestCase):
+    MESSAGES = [
+        "42:hello",
+        "42:how are you?",
+        "7:",
+        "7:caf\u00e9",
+        "-100200300:a&b",
+        "42:[1-3]",
+        "7:say\"hi\"",
+        "7:bye",
+    ]
+    SORRY = "Sorry, I can echo only single plain words."
+    EXPECTED_REPLIES = [
+        "reply to chat 42: hello",
+        f"reply to chat 42: {SORRY}",
+        "reply to chat 7: I only echo text messages.",
+        "reply to chat 7: caf\u00e9",
+        f"reply to chat -100200300: {SORRY}",
+        f"reply to chat 42: {SORRY}",
+        f"reply to chat 7: {SORRY}",
+        "reply to chat 7: bye",
+    ]
+
+    def test_bot_answers_each_message_once(self):
+        with tempfile.TemporaryDirectory() as work:
+            conf = os.path.join(work, "echo_bot.conf")
+            command = [sys.executable, os.path.join(EXAMPLES, "fake_feed.py"), "--port", "0",
+                       "--conf", conf, "--max-wait", "0"]
+            command += [f"--message={m}" for m in self.MESSAGES]
+            feed = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                ready, _, _ = select.select([feed.stdout], [], [], 30)
+                first = feed.stdout.readline().decode() if ready else ""
+                if not first.startswith("fake feed at http://127.0.0.1:"):
+                    feed.kill()
+                    self.fail("the fake feed did not start: " + feed.communicate()[1].decode())
+
+                bot = subprocess.run([ZIVOREV, os.path.join(EXAMPLES, "echo_bot.vok")], cwd=work,
+                                     capture_output=True, timeout=RUN_TIMEOUT)
+            finally:
+                feed.terminate()
+                rest, errors = feed.communicate(timeout=30)
+            self.assertEqual(errors, b"")
+            self.assertEqual(bot.returncode, 0, bot.stderr)
+            self.assertEqual(bot.stderr, b"")
+            self.assertEqual(rest.decode("utf-8").splitlines(), self.EXPECTED_REPLIES)
+            lines = bot.stdout.decode("utf-8").splitlines()
+            self.assertEqual(lines[0], "chat 42 said [hello]; answered")
+            self.assertEqual(lines[-1], "stopped after 20 polls with 8 answers sent")
+            self.assertEqual(len(lines), len(self.MESSAGES) + 1)
+
+    def test_bot_without_address_does_nothing(self):
+        with tempfile.TemporaryDirectory() as work:
+            bot = subprocess.run([ZIVOREV, os.path.join(EXAMPLES, "echo_bot.vok")], cwd=work,
+                                 capture_output=True, timeout=RUN_TIMEOUT)
+            self.assertEqual(bot.returncode, 0, bot.stderr)
+            self.assertEqual(bot.stdout.decode().splitlines(),
+                             ["echo_bot.conf names no feed address; nothing to do",
+                              "stopped after 0 polls with 0 answers sent"])
+
+
+def main():
+    global ZIVOREV, EXAMPLES
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zivorev", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("group", nargs="?", choices=["fetch", "echo_bot"])
+    args = parser.parse_args()
+    ZIVOREV = os.path.abspath(args.zivorev)
+    EXAMPLES = os.path.abspath(args.examples)
+
+    loader = unittest.TestLoader()
+    groups = {"fetch": Fetch, "echo_bot": EchoBot}
+    chosen = [groups[args.group]] if args.group else groups.values()
+    suite = unittest.TestSuite(loader.loadTestsFromTestCase(c) for c in chosen)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
