@@ -58,7 +58,7 @@ NodePtr Parser::logicalOr() {
     while (at(TokenType::OrOr)) {
         const char op = current().value[0];
         step();
-        left = bounded(std::make_unique<BinOpNode>(op, std::move(left), logicalAnd()));
+        left = bounded(BinOpNode::make(op, std::move(left), logicalAnd()));
     }
     return left;
 }
@@ -69,7 +69,7 @@ NodePtr Parser::logicalAnd() {
     while (at(TokenType::AndAnd)) {
         const char op = current().value[0];
         step();
-        left = bounded(std::make_unique<BinOpNode>(op, std::move(left), comparison()));
+        left = bounded(BinOpNode::make(op, std::move(left), comparison()));
     }
     return left;
 }
@@ -81,7 +81,7 @@ NodePtr Parser::comparison() {
         at(TokenType::Greater)) {
         const char op = current().value[0];
         step();
-        return bounded(std::make_unique<BinOpNode>(op, std::move(left), expression()));
+        return bounded(BinOpNode::make(op, std::move(left), expression()));
     }
     return left;
 }
@@ -92,7 +92,7 @@ NodePtr Parser::expression() {
     while (at(TokenType::Plus) || at(TokenType::Minus)) {
         const char op = current().value[0];
         step();
-        left = bounded(std::make_unique<BinOpNode>(op, std::move(left), multiplication()));
+        left = bounded(BinOpNode::make(op, std::move(left), multiplication()));
     }
     return left;
 }
@@ -103,7 +103,7 @@ NodePtr Parser::multiplication() {
     while (at(TokenType::Star) || at(TokenType::Slash) || at(TokenType::Percent)) {
         const char op = current().value[0];
         step();
-        left = bounded(std::make_unique<BinOpNode>(op, std::move(left), primary()));
+        left = bounded(BinOpNode::make(op, std::move(left), primary()));
     }
     return left;
 }
@@ -133,8 +133,7 @@ NodePtr Parser::primary() {
     case TokenType::Minus: {
         step();
         NodePtr operand = primary();
-        return bounded(std::make_unique<BinOpNode>('-', std::make_unique<NumberNode>("0"),
-                                                   std::move(operand)));
+        return bounded(BinOpNode::make('-', std::make_unique<NumberNode>("0"), std::move(operand)));
     }
     case TokenType::Bang: {
         step();

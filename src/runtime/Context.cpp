@@ -30,20 +30,17 @@ Value* Context::findLocal(Symbol name) {
     return root->findGlobal(name);
 }
 
-void Context::setVar(Symbol name, Value v) {
+void Context::setVar(Symbol name, Value&& v) {
     Value* slot = findVar(name);
     if (!slot) throw RuntimeError("Error: Variable '" + symbolName(name) + "' not defined!");
-    const Type keep = slot->type;
-    *slot = std::move(v);
-    slot->type = keep;
+    slot->assignText(std::move(v));
 }
 
 void Context::defineVar(Symbol name, Type type, Value v) {
-    v.type = type;
+    v.setType(type);
     if (root == this) {
-        if (name >= globals.size()) globals.resize(size_t(name) + 1);
-        globals[name].value = std::move(v);
-        globals[name].present = true;
+        if (name >= globals.size()) globals.resize(size_t(name) + 1, Value::absent());
+        globals[name] = std::move(v);
         return;
     }
     auto& vars = frames->vars;

@@ -55,7 +55,7 @@ public:
     [[noreturn]] static void missingVar(Symbol name);
     // Replaces the nearest variable's text, keeping its type name; throws "Error: Variable ... not
     // defined!".
-    void setVar(Symbol name, Value v);
+    void setVar(Symbol name, Value&& v);
     // Defines or replaces `name` in this scope, with the type name `type` and v's text.
     void defineVar(Symbol name, Type type, Value v);
 
@@ -67,7 +67,7 @@ public:
     void nameArgument(size_t index, Symbol name, Type type) {
         auto& entry = frames->vars[varBase + index];
         entry.first = name;
-        entry.second.type = type;
+        entry.second.setType(type);
     }
 
     // The nearest array `name`; throws "Runtime Error: Array '<name>' not found!".
@@ -92,10 +92,6 @@ public:
 private:
     static constexpr Symbol unnamed = ~Symbol(0);
 
-    struct Slot {
-        Value value;
-        bool present = false;
-    };
     struct CallFrames {
         std::vector<std::pair<Symbol, Value>> vars;
         std::vector<std::pair<Symbol, Array>> arrays;
@@ -107,7 +103,7 @@ private:
     }
     Value* findLocal(Symbol name);
     Value* findGlobal(Symbol name) {
-        return name < globals.size() && globals[name].present ? &globals[name].value : nullptr;
+        return name < globals.size() && !globals[name].isAbsent() ? &globals[name] : nullptr;
     }
 
     Context* root;
@@ -116,7 +112,7 @@ private:
     size_t arrayBase = 0;
 
     // Global scope only, indexed by symbol.
-    std::vector<Slot> globals;
+    std::vector<Value> globals; // Value::absent() where a name has no variable
     std::vector<std::unique_ptr<Array>> globalArrays;
     std::vector<std::shared_ptr<FuncDefNode>> functions;
     CallFrames ownFrames;

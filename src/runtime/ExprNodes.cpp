@@ -103,7 +103,7 @@ Value floatArith(char op, double a, double b) {
 }
 
 bool compare(char op, const Value& l, const Value& r) {
-    if (l.type == Type::String && r.type == Type::String) {
+    if (l.type() == Type::String && r.type() == Type::String) {
         char lb[16], rb[16];
         const int c = l.text(lb).compare(r.text(rb));
         switch (op) {
@@ -136,10 +136,10 @@ bool compare(char op, const Value& l, const Value& r) {
 Value applyBinary(char op, Value l, const Value& r) {
     switch (op) {
     case '+':
-        if (l.type == Type::String || r.type == Type::String) {
+        if (l.type() == Type::String || r.type() == Type::String) {
             char buf[16];
             l.appendText(r.text(buf));
-            l.type = Type::String;
+            l.setType(Type::String);
             return l;
         }
         [[fallthrough]];
@@ -147,7 +147,7 @@ Value applyBinary(char op, Value l, const Value& r) {
     case '*':
     case '/':
     case '%':
-        if (l.type == Type::Float || r.type == Type::Float) {
+        if (l.type() == Type::Float || r.type() == Type::Float) {
             const double a = l.toDouble();
             return floatArith(op, a, r.toDouble());
         } else {
@@ -170,94 +170,133 @@ Value applyBinary(char op, Value l, const Value& r) {
 
 namespace {
 
-// Integer arithmetic and numeric comparison on two plain integer texts, the common case, without
-// converting through text. Returns false when the operator table needs the general path.
-inline bool fastIntPath(char op, const Value& l, const Value& r, Value& out) {
-    if (!l.holdsInt() || !r.holdsInt()) return false;
-    const bool stringish = l.type == Type::String || r.type == Type::String;
-    const int32_t a = l.heldInt(), b = r.heldInt();
+inline bool intCompare(char op, int32_t a, int32_t b) {
     switch (op) {
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-        if (stringish || l.type == Type::Float || r.type == Type::Float) return false;
-        out = intArith(op, a, b);
-        return true;
     case '=':
+        return a == b;
     case '!':
+        return a != b;
     case '<':
-    case '>': {
-        if (l.type == Type::String && r.type == Type::String) return false;
-        const bool res = op == '=' ? a == b : op == '!' ? a != b : op == '<' ? a < b : a > b;
-        out = Value::ofBool(res);
-        return true;
-    }
+        return a < b;
     default:
-        return false;
+        return a > b;
+    }
+}
+
+// The operator on evaluated operands. Two plain integer texts (the common case) are computed
+// directly; everything else goes through the operator table. `owned` is the left value when it is
+// a temporary that the table may take over (to append to it in place), otherwise null.
+template <char Op, bool Test> inline auto finish(const Value& l, const Value& r, Value* owned) {
+    constexpr bool arithmetic = Op == '+' || Op == '-' || Op == '*' || Op == '/' || Op == '%';
+    constexpr bool comparison = Op == '=' || Op == '!' || Op == '<' || Op == '>';
+    if (l.holdsInt() && r.holdsInt()) {
+        const Type lt = l.type(), rt = r.type();
+        if constexpr (arithmetic) {
+            if (lt != Type::String && rt != Type::String && lt != Type::Float &&
+                rt != Type::Float) {
+                if constexpr (Test)
+                    return intArith(Op, l.heldInt(), r.heldInt()).isTrue();
+                else
+                    return intArith(Op, l.heldInt(), r.heldInt());
+            }
+        } else if constexpr (comparison) {
+            if (!(lt == Type::String && rt == Type::String)) {
+                if constexpr (Test)
+                    return intCompare(Op, l.heldInt(), r.heldInt());
+                else
+                    return Value::ofBool(intCompare(Op, l.heldInt(), r.heldInt()));
+            }
+        }
+    }
+    Value result = applyBinary(Op, owned ? std::move(*owned) : Value(l), r);
+    if constexpr (Test)
+        return result.isTrue();
+    else
+        return result;
+}
+
+// A BinOpNode specialised for one operator and one operand shape, so that neither is looked at
+// while it runs.
+template <char Op, BinOpNode::Shape S> class BinOpFor final : public BinOpNode {
+public:
+    using BinOpNode::BinOpNode;
+    Value eval(Context& ctx) override { return evaluate<false>(ctx); }
+    bool test(Context& ctx) override { return evaluate<true>(ctx); }
+
+private:
+    template <bool Test> auto evaluate(Context& ctx) {
+        checkStack();
+        if constexpr (S == Shape::BothDirect) {
+            return finish<Op, Test>(directLeft.read(ctx), directRight.read(ctx), nullptr);
+        } else if constexpr (S == Shape::RightDirect) {
+            Value l = left->eval(ctx);
+            return finish<Op, Test>(l, directRight.read(ctx), &l);
+        } else if constexpr (S == Shape::LeftDirect) {
+            Value l = directLeft.read(ctx); // a copy: evaluating the right side may change it
+            const Value r = right->eval(ctx);
+            return finish<Op, Test>(l, r, &l);
+        } else {
+            Value l = left->eval(ctx);
+            const Value r = right->eval(ctx);
+            return finish<Op, Test>(l, r, &l);
+        }
+    }
+};
+
+template <char Op>
+std::unique_ptr<BinOpNode> makeFor(BinOpNode::Shape shape, NodePtr l, NodePtr r) {
+    using S = BinOpNode::Shape;
+    switch (shape) {
+    case S::BothDirect:
+        return std::make_unique<BinOpFor<Op, S::BothDirect>>(Op, std::move(l), std::move(r));
+    case S::LeftDirect:
+        return std::make_unique<BinOpFor<Op, S::LeftDirect>>(Op, std::move(l), std::move(r));
+    case S::RightDirect:
+        return std::make_unique<BinOpFor<Op, S::RightDirect>>(Op, std::move(l), std::move(r));
+    default:
+        return std::make_unique<BinOpFor<Op, S::Evaluated>>(Op, std::move(l), std::move(r));
     }
 }
 
 } // namespace
 
-// Both operands evaluated, left first. `owned` is the left value when it is a temporary that the
-// operator may take over (to append to it in place), otherwise null.
-struct BinOpNode::Operands {
-    Value leftTemp, rightTemp;
-    const Value* l;
-    const Value* r;
-    Value* owned = nullptr;
-
-    Operands(BinOpNode& n, Context& ctx) {
-        if (n.directLeft.usable() && n.directRight.usable()) {
-            l = &n.directLeft.read(ctx);
-            r = &n.directRight.read(ctx);
-            return;
-        }
-        leftTemp = n.directLeft.usable() ? n.directLeft.read(ctx) : n.left->eval(ctx);
-        l = owned = &leftTemp;
-        if (n.directRight.usable()) {
-            r = &n.directRight.read(ctx);
-        } else {
-            rightTemp = n.right->eval(ctx);
-            r = &rightTemp;
-        }
+std::unique_ptr<BinOpNode> BinOpNode::make(char op, NodePtr l, NodePtr r) {
+    const Shape shape = shapeOf(l.get(), r.get());
+    switch (op) {
+    case '+':
+        return makeFor<'+'>(shape, std::move(l), std::move(r));
+    case '-':
+        return makeFor<'-'>(shape, std::move(l), std::move(r));
+    case '*':
+        return makeFor<'*'>(shape, std::move(l), std::move(r));
+    case '/':
+        return makeFor<'/'>(shape, std::move(l), std::move(r));
+    case '%':
+        return makeFor<'%'>(shape, std::move(l), std::move(r));
+    case '=':
+        return makeFor<'='>(shape, std::move(l), std::move(r));
+    case '!':
+        return makeFor<'!'>(shape, std::move(l), std::move(r));
+    case '<':
+        return makeFor<'<'>(shape, std::move(l), std::move(r));
+    case '>':
+        return makeFor<'>'>(shape, std::move(l), std::move(r));
+    default:
+        return std::make_unique<BinOpNode>(op, std::move(l), std::move(r));
     }
-    Value general(char op) { return applyBinary(op, owned ? std::move(*owned) : Value(*l), *r); }
-};
-
-Value BinOpNode::eval(Context& ctx) {
-    checkStack();
-    Operands o(*this, ctx);
-    Value out;
-    if (fastIntPath(op, *o.l, *o.r, out)) return out;
-    return o.general(op);
 }
 
-bool BinOpNode::test(Context& ctx) {
+BinOpNode::Shape BinOpNode::shapeOf(const Node* l, const Node* r) {
+    const bool dl = DirectRead::of(l).usable(), dr = DirectRead::of(r).usable();
+    return dl ? (dr ? Shape::BothDirect : Shape::LeftDirect)
+              : (dr ? Shape::RightDirect : Shape::Evaluated);
+}
+
+// The unspecialised node: any operator character, operands always evaluated.
+Value BinOpNode::eval(Context& ctx) {
     checkStack();
-    Operands o(*this, ctx);
-    const Value& l = *o.l;
-    const Value& r = *o.r;
-    if (l.holdsInt() && r.holdsInt() && !(l.type == Type::String && r.type == Type::String)) {
-        const int32_t a = l.heldInt(), b = r.heldInt();
-        switch (op) {
-        case '=':
-            return a == b;
-        case '!':
-            return a != b;
-        case '<':
-            return a < b;
-        case '>':
-            return a > b;
-        default:
-            break;
-        }
-    }
-    Value out;
-    if (fastIntPath(op, l, r, out)) return out.isTrue();
-    return o.general(op).isTrue();
+    Value l = left->eval(ctx);
+    return applyBinary(op, std::move(l), right->eval(ctx));
 }
 
 void BinOpNode::dump(std::ostream& out, int indent) const {
@@ -289,7 +328,7 @@ Value PostIncNode::eval(Context& ctx) {
     Value* slot = ctx.lookupVar(name);
     if (!slot) Context::missingVar(name);
     const int32_t n = slot->toInt();
-    *slot = Value::ofInt(slot->type, wrap(int64_t(n) + 1));
+    *slot = Value::ofInt(slot->type(), wrap(int64_t(n) + 1));
     return Value::ofInt(Type::Int, n);
 }
 

@@ -67,16 +67,21 @@ struct DirectRead {
 class BinOpNode : public Node {
 public:
     BinOpNode(char op, NodePtr left, NodePtr right);
+    // The node for `op`, specialised for that operator and for which operands can be read in
+    // place; "&", "|" and unknown characters get the plain node.
+    static std::unique_ptr<BinOpNode> make(char op, NodePtr left, NodePtr right);
     Value eval(Context& ctx) override;
-    bool test(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
     char op;
     NodePtr left;
     NodePtr right;
 
-private:
-    struct Operands;
+    // Which operands are read in place.
+    enum class Shape : uint8_t { Evaluated, LeftDirect, RightDirect, BothDirect };
+
+protected:
+    static Shape shapeOf(const Node* left, const Node* right);
     DirectRead directLeft, directRight;
 };
 

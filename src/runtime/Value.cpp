@@ -61,26 +61,27 @@ StrRep* StrRep::make(std::string_view text, size_t reserve) {
     return s;
 }
 
-Value::Value(Type t, std::string_view text) : type(t), rep(Rep::Str), num(0), str(nullptr) {
-    if (canonicalInt(text, num)) {
-        rep = Rep::Int;
+Value::Value(Type t, std::string_view text) : head(pack(t, Rep::Str, 0)), str(nullptr) {
+    int32_t n;
+    if (canonicalInt(text, n)) {
+        head = pack(t, Rep::Int, n);
     } else if (text == "true" || text == "false") {
-        rep = Rep::Bool;
-        num = text[0] == 't';
+        head = pack(t, Rep::Bool, text[0] == 't');
     } else if (!text.empty()) {
         str = StrRep::make(text);
     }
 }
 
 std::string_view Value::text(char (&buf)[16]) const noexcept {
-    switch (rep) {
+    switch (rep()) {
     case Rep::Int: {
-        auto r = std::to_chars(buf, buf + sizeof buf, num);
+        auto r = std::to_chars(buf, buf + sizeof buf, num());
         return std::string_view(buf, size_t(r.ptr - buf));
     }
     case Rep::Bool:
-        return num ? std::string_view("true") : std::string_view("false");
+        return num() ? std::string_view("true") : std::string_view("false");
     case Rep::Str:
+    case Rep::Absent:
         break;
     }
     return str ? std::string_view(str->bytes, str->size) : std::string_view();
@@ -91,20 +92,15 @@ std::string Value::data() const {
     return std::string(text(buf));
 }
 
-size_t Value::textSize() const noexcept {
-    char buf[16];
-    return text(buf).size();
-}
-
 void Value::appendText(std::string_view tail) {
-    if (rep != Rep::Str || !str || str->refs != 1) {
+    if (rep() != Rep::Str || !str || str->refs != 1) {
         char buf[16];
-        std::string_view head = text(buf);
-        const size_t total = head.size() + tail.size();
-        StrRep* fresh = StrRep::make(head, total < 32 ? 32 : total + total / 2);
+        std::string_view current = text(buf);
+        const size_t total = current.size() + tail.size();
+        StrRep* fresh = StrRep::make(current, total < 32 ? 32 : total + total / 2);
         release();
         str = fresh;
-        rep = Rep::Str;
+        head = pack(type(), Rep::Str, 0);
     } else if (size_t(str->size) + tail.size() > str->capacity) {
         const size_t total = size_t(str->size) + tail.size();
         if (total > UINT32_MAX - 64) throw std::bad_alloc();
@@ -168,7 +164,7 @@ int32_t Value::slowToInt() const {
 }
 
 double Value::slowToDouble() const {
-    if (rep == Rep::Bool) throw std::invalid_argument("stod");
+    if (rep() == Rep::Bool) throw std::invalid_argument("stod");
     if (!str) throw std::invalid_argument("stod");
     return textToDouble(str->bytes);
 }

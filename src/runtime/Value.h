@@ -31,87 +31,88 @@ struct StrRep {
 
 class Value {
 public:
-    Value() noexcept : type(Type::Void), rep(Rep::Str), num(0), str(nullptr) {}
+    Value() noexcept : head(pack(Type::Void, Rep::Str, 0)), str(nullptr) {}
     Value(Type t, std::string_view text);
-    static Value ofInt(Type t, int32_t n) noexcept { return Value(t, Rep::Int, n); }
-    static Value ofBool(bool b) noexcept { return Value(Type::Bool, Rep::Bool, b ? 1 : 0); }
-    static Value ofString(Type t, std::string_view text) { return Value(t, text); }
+    static Value ofInt(Type t, int32_t n) noexcept { return Value(pack(t, Rep::Int, n)); }
+    static Value ofBool(bool b) noexcept { return Value(pack(Type::Bool, Rep::Bool, b ? 1 : 0)); }
     static Value voidValue() noexcept { return Value(); }
 
-    Value(const Value& o) noexcept : type(o.type), rep(o.rep), num(o.num), str(o.str) { retain(); }
-    Value(Value&& o) noexcept : type(o.type), rep(o.rep), num(o.num), str(o.str) {
-        o.rep = Rep::Int;
-        o.str = nullptr;
-    }
+    Value(const Value& o) noexcept : head(o.head), str(o.str) { retain(); }
+    Value(Value&& o) noexcept : head(o.head), str(o.str) { o.str = nullptr; }
     Value& operator=(const Value& o) noexcept {
-        if (this != &o) {
-            if (o.str) ++o.str->refs;
-            release();
-            type = o.type;
-            rep = o.rep;
-            num = o.num;
-            str = o.str;
-        }
+        if (o.str) ++o.str->refs;
+        release();
+        head = o.head;
+        str = o.str;
         return *this;
     }
     Value& operator=(Value&& o) noexcept {
         if (this != &o) {
             release();
-            type = o.type;
-            rep = o.rep;
-            num = o.num;
+            head = o.head;
             str = o.str;
-            o.rep = Rep::Int;
             o.str = nullptr;
         }
         return *this;
     }
     ~Value() { release(); }
 
-    Type type;
+    // The type name, as the operators see it.
+    Type type() const noexcept { return Type(head & 0xff); }
+    void setType(Type t) noexcept { head = (head & ~uint64_t(0xff)) | uint64_t(t); }
 
     // The value's text. Integers and booleans are written into `buf`; anything else is a view
     // of the shared text, valid while this value lives unchanged.
     std::string_view text(char (&buf)[16]) const noexcept;
     std::string data() const;
 
-    // Keeps the text, replaces the type name (declarations and parameter binding).
-    Value withType(Type t) const noexcept {
-        Value v(*this);
-        v.type = t;
-        return v;
-    }
-
     // Truth test: the text is exactly "true".
     bool isTrue() const noexcept {
-        if (rep == Rep::Bool) return num != 0;
-        if (rep == Rep::Int || !str) return false;
+        if (rep() == Rep::Bool) return num() != 0;
+        if (rep() == Rep::Int || !str) return false;
         return str->size == 4 && std::memcmp(str->bytes, "true", 4) == 0;
     }
 
     // Integer conversion (strtol base 10, then the 32-bit range): throws invalid_argument or
     // out_of_range carrying "stoi".
     int32_t toInt() const {
-        if (rep == Rep::Int) return num;
+        if (rep() == Rep::Int) return num();
         return slowToInt();
     }
     // Floating conversion (strtod): throws invalid_argument or out_of_range carrying "stod".
     double toDouble() const {
-        if (rep == Rep::Int) return double(num);
+        if (rep() == Rep::Int) return double(num());
         return slowToDouble();
     }
 
     // The integer behind a text that is the plain decimal form of a 32-bit integer.
-    bool holdsInt() const noexcept { return rep == Rep::Int; }
-    int32_t heldInt() const noexcept { return num; }
+    bool holdsInt() const noexcept { return rep() == Rep::Int; }
+    int32_t heldInt() const noexcept { return num(); }
 
     // Appends `tail` to this value's text, in place when this value owns its text alone.
     void appendText(std::string_view tail);
-    size_t textSize() const noexcept;
+
+    // Takes o's text and keeps this value's type name (assignment to a variable).
+    void assignText(Value&& o) noexcept {
+        const uint64_t keep = head & 0xff;
+        *this = std::move(o);
+        head = (head & ~uint64_t(0xff)) | keep;
+    }
+
+    // A marker for "no value here" in tables indexed by name; never seen by scripts.
+    static Value absent() noexcept { return Value(pack(Type::Void, Rep::Absent, 0)); }
+    bool isAbsent() const noexcept { return rep() == Rep::Absent; }
 
 private:
-    enum class Rep : uint8_t { Int, Bool, Str };
-    Value(Type t, Rep r, int32_t n) noexcept : type(t), rep(r), num(n), str(nullptr) {}
+    enum class Rep : uint8_t { Int, Bool, Str, Absent };
+
+    // Type, representation and integer share one word, so a value moves as two machine words.
+    static constexpr uint64_t pack(Type t, Rep r, int32_t n) noexcept {
+        return uint64_t(t) | uint64_t(r) << 8 | uint64_t(uint32_t(n)) << 32;
+    }
+    explicit Value(uint64_t h) noexcept : head(h), str(nullptr) {}
+    Rep rep() const noexcept { return Rep((head >> 8) & 0xff); }
+    int32_t num() const noexcept { return int32_t(uint32_t(head >> 32)); }
 
     void retain() noexcept {
         if (str) ++str->refs;
@@ -122,8 +123,7 @@ private:
     int32_t slowToInt() const;
     double slowToDouble() const;
 
-    Rep rep;
-    int32_t num;
+    uint64_t head;
     StrRep* str; // Rep::Str only; null is the empty text
 };
 
