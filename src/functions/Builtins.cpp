@@ -54,13 +54,13 @@ Value vok(NodeList&, Context&) {
 
 Value readFileFn(NodeList& args, Context& ctx) {
     Value name = args[0]->eval(ctx);
-    if (name.type != Type::String) throw RuntimeError("read_file() requires string filename");
+    if (name.type() != Type::String) throw RuntimeError("read_file() requires string filename");
     return Value(Type::String, readFirstMeaningfulLine(name.data()));
 }
 
 Value httpGetFn(NodeList& args, Context& ctx) {
     Value url = args[0]->eval(ctx);
-    if (url.type != Type::String) throw RuntimeError("http_get() requires string URL");
+    if (url.type() != Type::String) throw RuntimeError("http_get() requires string URL");
     if (!sandbox.allowProcesses) return Value(Type::String, std::string_view());
     return Value(Type::String, httpGet(url.data()));
 }
@@ -81,7 +81,7 @@ Value strContains(NodeList& args, Context& ctx) {
 
 Value strToInt(NodeList& args, Context& ctx) {
     Value v = args[0]->eval(ctx);
-    if (v.type != Type::String) return Value::ofInt(Type::Int, 0);
+    if (v.type() != Type::String) return Value::ofInt(Type::Int, 0);
     try {
         return Value::ofInt(Type::Int, v.toInt());
     } catch (const std::invalid_argument&) {
