@@ -90,14 +90,16 @@ std::string httpGet(const std::string& url) {
         return std::string();
 
     // "--" ends curl's options, so a URL that starts with "-" stays a URL; "--proto" keeps a URL
-    // taken from untrusted text away from file:// and every protocol other than HTTP(S).
+    // taken from untrusted text away from file:// and every protocol other than HTTP(S); "-g"
+    // stops curl from expanding [1-9999] and {a,b} in it into many fetches.
     char program[] = "curl";
     char silent[] = "-s";
+    char noGlob[] = "-g";
     char proto[] = "--proto";
     char protocols[] = "=http,https";
     char endOfOptions[] = "--";
-    char* argv[] = {program, silent, proto, protocols, endOfOptions, const_cast<char*>(url.c_str()),
-                    nullptr};
+    char* argv[] = {program,      silent, noGlob, proto, protocols, endOfOptions,
+                    const_cast<char*>(url.c_str()), nullptr};
 
     pid_t pid = 0;
     if (posix_spawnp(&pid, program, actions.get(), nullptr, argv, environ) != 0)
