@@ -61,22 +61,36 @@ int32_t wrap(int64_t v) {
     return int32_t(uint32_t(uint64_t(v)));
 }
 
-inline Value intArith(char op, int32_t a, int32_t b) {
-    switch (op) {
-    case '+':
+template <char Op> inline Value intArithFor(int32_t a, int32_t b) {
+    if constexpr (Op == '+') {
         return Value::ofInt(Type::Int, wrap(int64_t(a) + b));
-    case '-':
+    } else if constexpr (Op == '-') {
         return Value::ofInt(Type::Int, wrap(int64_t(a) - b));
-    case '*':
+    } else if constexpr (Op == '*') {
         return Value::ofInt(Type::Int, wrap(int64_t(a) * b));
-    case '/':
+    } else if constexpr (Op == '/') {
         if (b == 0) throw RuntimeError("Runtime Error: Division by zero");
         if (b == -1) return Value::ofInt(Type::Int, wrap(-int64_t(a)));
         return Value::ofInt(Type::Int, a / b);
-    default: // '%'
+    } else {
         if (b == 0) throw RuntimeError("Runtime Error: Modulo by zero");
         if (b == -1) return Value::ofInt(Type::Int, 0);
         return Value::ofInt(Type::Int, a % b);
+    }
+}
+
+Value intArith(char op, int32_t a, int32_t b) {
+    switch (op) {
+    case '+':
+        return intArithFor<'+'>(a, b);
+    case '-':
+        return intArithFor<'-'>(a, b);
+    case '*':
+        return intArithFor<'*'>(a, b);
+    case '/':
+        return intArithFor<'/'>(a, b);
+    default:
+        return intArithFor<'%'>(a, b);
     }
 }
 
@@ -189,23 +203,19 @@ inline bool intCompare(char op, int32_t a, int32_t b) {
 template <char Op, bool Test> inline auto finish(const Value& l, const Value& r, Value* owned) {
     constexpr bool arithmetic = Op == '+' || Op == '-' || Op == '*' || Op == '/' || Op == '%';
     constexpr bool comparison = Op == '=' || Op == '!' || Op == '<' || Op == '>';
-    if (l.holdsInt() && r.holdsInt()) {
-        const Type lt = l.type(), rt = r.type();
-        if constexpr (arithmetic) {
-            if (lt != Type::String && rt != Type::String && lt != Type::Float &&
-                rt != Type::Float) {
-                if constexpr (Test)
-                    return intArith(Op, l.heldInt(), r.heldInt()).isTrue();
-                else
-                    return intArith(Op, l.heldInt(), r.heldInt());
-            }
-        } else if constexpr (comparison) {
-            if (!(lt == Type::String && rt == Type::String)) {
-                if constexpr (Test)
-                    return intCompare(Op, l.heldInt(), r.heldInt());
-                else
-                    return Value::ofBool(intCompare(Op, l.heldInt(), r.heldInt()));
-            }
+    if constexpr (arithmetic) {
+        if (Value::bothPlainInts(l, r)) {
+            if constexpr (Test)
+                return intArithFor<Op>(l.heldInt(), r.heldInt()).isTrue();
+            else
+                return intArithFor<Op>(l.heldInt(), r.heldInt());
+        }
+    } else if constexpr (comparison) {
+        if (Value::bothComparableInts(l, r)) {
+            if constexpr (Test)
+                return intCompare(Op, l.heldInt(), r.heldInt());
+            else
+                return Value::ofBool(intCompare(Op, l.heldInt(), r.heldInt()));
         }
     }
     Value result = applyBinary(Op, owned ? std::move(*owned) : Value(l), r);

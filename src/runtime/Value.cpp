@@ -10,7 +10,8 @@ namespace zivorev {
 
 namespace {
 
-constexpr std::string_view typeNames[] = {"int", "float", "string", "bool", "void", ""};
+constexpr Type namedTypes[] = {Type::Int, Type::Float, Type::String, Type::Bool, Type::Void};
+constexpr std::string_view typeNames[] = {"int", "float", "string", "bool", "void"};
 
 bool isSpace(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -39,12 +40,14 @@ bool canonicalInt(std::string_view text, int32_t& out) {
 } // namespace
 
 std::string_view typeName(Type t) {
-    return typeNames[size_t(t)];
+    for (size_t i = 0; i < 5; ++i)
+        if (namedTypes[i] == t) return typeNames[i];
+    return "";
 }
 
 Type typeFromName(std::string_view name) {
     for (size_t i = 0; i < 5; ++i)
-        if (typeNames[i] == name) return Type(i);
+        if (typeNames[i] == name) return namedTypes[i];
     return Type::Other;
 }
 

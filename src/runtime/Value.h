@@ -14,7 +14,9 @@ namespace zivorev {
 // The type names that behave differently. Any other declared name (a parameter typed with a word
 // that is not a type keyword, a global declared with a non-type token) acts like an int and is
 // kept as Other.
-enum class Type : uint8_t { Int, Float, String, Bool, Void, Other };
+// The numbers are chosen so that one mask tells whether either of two values is a float or a
+// string.
+enum class Type : uint8_t { Int = 0, Bool = 1, Void = 2, Other = 3, Float = 0x10, String = 0x20 };
 
 std::string_view typeName(Type t);
 Type typeFromName(std::string_view name);
@@ -88,6 +90,14 @@ public:
     // The integer behind a text that is the plain decimal form of a 32-bit integer.
     bool holdsInt() const noexcept { return rep() == Rep::Int; }
     int32_t heldInt() const noexcept { return num(); }
+    // Both hold integers, and neither is typed "float" or "string": integer arithmetic applies.
+    static bool bothPlainInts(const Value& a, const Value& b) noexcept {
+        return ((a.head | b.head) & 0xff30) == 0;
+    }
+    // Both hold integers, and not both are typed "string": they compare as numbers.
+    static bool bothComparableInts(const Value& a, const Value& b) noexcept {
+        return ((a.head | b.head) & 0xff00) == 0 && ((a.head & b.head) & 0x20) == 0;
+    }
 
     // Appends `tail` to this value's text, in place when this value owns its text alone.
     void appendText(std::string_view tail);
@@ -104,7 +114,7 @@ public:
     bool isAbsent() const noexcept { return rep() == Rep::Absent; }
 
 private:
-    enum class Rep : uint8_t { Int, Bool, Str, Absent };
+    enum class Rep : uint8_t { Int = 0, Bool, Str, Absent }; // Int must stay 0: see bothPlainInts
 
     // Type, representation and integer share one word, so a value moves as two machine words.
     static constexpr uint64_t pack(Type t, Rep r, int32_t n) noexcept {
