@@ -30,10 +30,8 @@ Value* Context::findLocal(Symbol name) {
     return root->findGlobal(name);
 }
 
-void Context::setVar(Symbol name, Value&& v) {
-    Value* slot = findVar(name);
-    if (!slot) throw RuntimeError("Error: Variable '" + symbolName(name) + "' not defined!");
-    slot->assignText(std::move(v));
+void Context::undefinedVar(Symbol name) {
+    throw RuntimeError("Error: Variable '" + symbolName(name) + "' not defined!");
 }
 
 void Context::defineVar(Symbol name, Type type, Value v) {
@@ -53,14 +51,14 @@ void Context::defineVar(Symbol name, Type type, Value v) {
     vars.emplace_back(name, std::move(v));
 }
 
-Array& Context::getArray(Symbol name) {
-    if (root != this) {
-        auto& arrays = frames->arrays;
-        for (size_t i = arrays.size(); i-- > 0;)
-            if (arrays[i].first == name) return arrays[i].second;
-    }
-    auto& ga = root->globalArrays;
-    if (name < ga.size() && ga[name]) return *ga[name];
+Array& Context::findLocalArray(Symbol name) {
+    auto& arrays = frames->arrays;
+    for (size_t i = arrays.size(); i-- > 0;)
+        if (arrays[i].first == name) return arrays[i].second;
+    return root->getArray(name);
+}
+
+void Context::missingArray(Symbol name) {
     throw RuntimeError("Runtime Error: Array '" + symbolName(name) + "' not found!");
 }
 

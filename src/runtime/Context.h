@@ -55,7 +55,12 @@ public:
     [[noreturn]] static void missingVar(Symbol name);
     // Replaces the nearest variable's text, keeping its type name; throws "Error: Variable ... not
     // defined!".
-    void setVar(Symbol name, Value&& v);
+    void setVar(Symbol name, Value&& v) {
+        Value* slot = findVar(name);
+        if (!slot) [[unlikely]]
+            undefinedVar(name);
+        slot->assignText(std::move(v));
+    }
     // Defines or replaces `name` in this scope, with the type name `type` and v's text.
     void defineVar(Symbol name, Type type, Value v);
 
@@ -71,7 +76,11 @@ public:
     }
 
     // The nearest array `name`; throws "Runtime Error: Array '<name>' not found!".
-    Array& getArray(Symbol name);
+    Array& getArray(Symbol name) {
+        if (root != this) return findLocalArray(name);
+        if (name < globalArrays.size() && globalArrays[name]) return *globalArrays[name];
+        missingArray(name);
+    }
     // Replaces or creates `name` in this scope as `size` elements {"int", "0"}.
     void defineArray(Symbol name, size_t size);
 
@@ -102,6 +111,9 @@ private:
         return findLocal(name);
     }
     Value* findLocal(Symbol name);
+    Array& findLocalArray(Symbol name);
+    [[noreturn]] static void undefinedVar(Symbol name);
+    [[noreturn]] static void missingArray(Symbol name);
     Value* findGlobal(Symbol name) {
         return name < globals.size() && !globals[name].isAbsent() ? &globals[name] : nullptr;
     }
