@@ -4,18 +4,21 @@
 
 namespace zivorev {
 
-Context::Context() : root(this), frames(&ownFrames) {}
+Context::Context() : root(this), ownTables(std::make_unique<Tables>()) {
+    tables = ownTables.get();
+}
 
 Context& Context::operator=(const Context& other) {
     if (this == &other) return *this;
     parent = other.parent;
-    globals = other.globals;
-    globalArrays.clear();
-    globalArrays.resize(other.globalArrays.size());
-    for (size_t i = 0; i < other.globalArrays.size(); ++i)
-        if (other.globalArrays[i])
-            globalArrays[i] = std::make_unique<Array>(*other.globalArrays[i]);
-    functions = other.functions;
+    Tables& mine = *tables;
+    const Tables& theirs = *other.tables;
+    mine.globals = theirs.globals;
+    mine.arrays.clear();
+    mine.arrays.resize(theirs.arrays.size());
+    for (size_t i = 0; i < theirs.arrays.size(); ++i)
+        if (theirs.arrays[i]) mine.arrays[i] = std::make_unique<Array>(*theirs.arrays[i]);
+    mine.functions = theirs.functions;
     return *this;
 }
 
@@ -24,7 +27,7 @@ void Context::missingVar(Symbol name) {
 }
 
 Value* Context::findLocal(Symbol name) {
-    auto& vars = frames->vars;
+    auto& vars = tables->frames.vars;
     for (size_t i = vars.size(); i-- > 0;)
         if (vars[i].first == name) return &vars[i].second;
     return root->findGlobal(name);
@@ -37,11 +40,12 @@ void Context::undefinedVar(Symbol name) {
 void Context::defineVar(Symbol name, Type type, Value v) {
     v.setType(type);
     if (root == this) {
+        auto& globals = tables->globals;
         if (name >= globals.size()) globals.resize(size_t(name) + 1, Value::absent());
         globals[name] = std::move(v);
         return;
     }
-    auto& vars = frames->vars;
+    auto& vars = tables->frames.vars;
     for (size_t i = varBase; i < vars.size(); ++i) {
         if (vars[i].first == name) {
             vars[i].second = std::move(v);
@@ -52,7 +56,7 @@ void Context::defineVar(Symbol name, Type type, Value v) {
 }
 
 Array& Context::findLocalArray(Symbol name) {
-    auto& arrays = frames->arrays;
+    auto& arrays = tables->frames.arrays;
     for (size_t i = arrays.size(); i-- > 0;)
         if (arrays[i].first == name) return arrays[i].second;
     return root->getArray(name);
@@ -65,11 +69,12 @@ void Context::missingArray(Symbol name) {
 void Context::defineArray(Symbol name, size_t size) {
     Array* target = nullptr;
     if (root == this) {
-        if (name >= globalArrays.size()) globalArrays.resize(size_t(name) + 1);
-        if (!globalArrays[name]) globalArrays[name] = std::make_unique<Array>();
-        target = globalArrays[name].get();
+        auto& arrays = tables->arrays;
+        if (name >= arrays.size()) arrays.resize(size_t(name) + 1);
+        if (!arrays[name]) arrays[name] = std::make_unique<Array>();
+        target = arrays[name].get();
     } else {
-        auto& arrays = frames->arrays;
+        auto& arrays = tables->frames.arrays;
         for (size_t i = arrayBase; i < arrays.size() && !target; ++i)
             if (arrays[i].first == name) target = &arrays[i].second;
         if (!target) target = &arrays.emplace_back(name, Array()).second;
@@ -80,18 +85,18 @@ void Context::defineArray(Symbol name, size_t size) {
 }
 
 void Context::defineFunc(Symbol name, std::shared_ptr<FuncDefNode> fn) {
-    auto& fs = root->functions;
+    auto& fs = tables->functions;
     if (name >= fs.size()) fs.resize(size_t(name) + 1);
     fs[name] = std::move(fn);
 }
 
 std::shared_ptr<FuncDefNode> Context::getFunc(Symbol name) const {
-    const auto& fs = root->functions;
+    const auto& fs = tables->functions;
     return name < fs.size() ? fs[name] : nullptr;
 }
 
 FuncDefNode* Context::findFunc(Symbol name) const {
-    const auto& fs = root->functions;
+    const auto& fs = tables->functions;
     return name < fs.size() ? fs[name].get() : nullptr;
 }
 

@@ -26,13 +26,16 @@ public:
     Context(); // a fresh global scope
     // A call scope whose parent is `caller`.
     explicit Context(Context& caller)
-        : parent(&caller), root(caller.root), frames(caller.frames), varBase(frames->vars.size()),
-          arrayBase(frames->arrays.size()) {}
+        : parent(&caller), root(caller.root), tables(caller.tables),
+          varBase(tables->frames.vars.size()), arrayBase(tables->frames.arrays.size()) {}
     ~Context() {
         if (root != this) {
-            auto& vars = frames->vars;
-            vars.erase(vars.begin() + std::ptrdiff_t(varBase), vars.end());
-            if (frames->arrays.size() > arrayBase) frames->arrays.resize(arrayBase);
+            auto& vars = tables->frames.vars;
+            while (vars.size() > varBase)
+                vars.pop_back();
+            auto& arrays = tables->frames.arrays;
+            while (arrays.size() > arrayBase)
+                arrays.pop_back();
         }
     }
     Context(const Context&) = delete;
@@ -68,9 +71,9 @@ public:
     // new call scope at once, under a name no lookup can match, so the arguments after it still
     // see only the caller's names; then all are named together. With two parameters of one name,
     // lookups find the later one, as if it had replaced the earlier.
-    void addArgument(Value v) { frames->vars.emplace_back(unnamed, std::move(v)); }
+    void addArgument(Value v) { tables->frames.vars.emplace_back(unnamed, std::move(v)); }
     void nameArgument(size_t index, Symbol name, Type type) {
-        auto& entry = frames->vars[varBase + index];
+        auto& entry = tables->frames.vars[varBase + index];
         entry.first = name;
         entry.second.setType(type);
     }
@@ -78,7 +81,8 @@ public:
     // The nearest array `name`; throws "Runtime Error: Array '<name>' not found!".
     Array& getArray(Symbol name) {
         if (root != this) return findLocalArray(name);
-        if (name < globalArrays.size() && globalArrays[name]) return *globalArrays[name];
+        auto& arrays = tables->arrays;
+        if (name < arrays.size() && arrays[name]) return *arrays[name];
         missingArray(name);
     }
     // Replaces or creates `name` in this scope as `size` elements {"int", "0"}.
@@ -101,11 +105,6 @@ public:
 private:
     static constexpr Symbol unnamed = ~Symbol(0);
 
-    struct CallFrames {
-        std::vector<std::pair<Symbol, Value>> vars;
-        std::vector<std::pair<Symbol, Array>> arrays;
-    };
-
     Value* findVar(Symbol name) {
         if (root == this) return findGlobal(name);
         return findLocal(name);
@@ -115,19 +114,28 @@ private:
     [[noreturn]] static void undefinedVar(Symbol name);
     [[noreturn]] static void missingArray(Symbol name);
     Value* findGlobal(Symbol name) {
+        auto& globals = tables->globals;
         return name < globals.size() && !globals[name].isAbsent() ? &globals[name] : nullptr;
     }
 
+    // What a global scope owns, kept apart so that a call scope carries none of it.
+    struct Tables {
+        // Indexed by symbol; Value::absent() where a name has no variable.
+        std::vector<Value> globals;
+        std::vector<std::unique_ptr<Array>> arrays;
+        std::vector<std::shared_ptr<FuncDefNode>> functions;
+        // The entries of all running call scopes, innermost last.
+        struct {
+            std::vector<std::pair<Symbol, Value>> vars;
+            std::vector<std::pair<Symbol, Array>> arrays;
+        } frames;
+    };
+
     Context* root;
-    CallFrames* frames;
+    Tables* tables; // the global scope's
     size_t varBase = 0;
     size_t arrayBase = 0;
-
-    // Global scope only, indexed by symbol.
-    std::vector<Value> globals; // Value::absent() where a name has no variable
-    std::vector<std::unique_ptr<Array>> globalArrays;
-    std::vector<std::shared_ptr<FuncDefNode>> functions;
-    CallFrames ownFrames;
+    std::unique_ptr<Tables> ownTables; // global scope only
 };
 
 } // namespace zivorev
