@@ -80,6 +80,9 @@ int runScript(const std::string& path) {
         parser.run();
     } catch (const OutputClosed&) {
         return 1;
+    } catch (const RuntimeError& e) {
+        reportError(e.message());
+        return 1;
     } catch (const std::bad_alloc&) {
         reportError("Runtime Error: Out of memory");
         return 1;

@@ -10,7 +10,13 @@ namespace zivorev {
 
 class RuntimeError : public std::runtime_error {
 public:
-    explicit RuntimeError(const std::string& message) : std::runtime_error(message) {}
+    explicit RuntimeError(const std::string& message)
+        : std::runtime_error(message), text(message) {}
+    // The whole message; what() would end at a zero byte the message may quote.
+    const std::string& message() const { return text; }
+
+private:
+    std::string text;
 };
 
 } // namespace zivorev
