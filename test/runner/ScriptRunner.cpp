@@ -50,6 +50,7 @@ constexpr std::string_view sanitizerMarkers[] = {"ERROR: AddressSanitizer", "Lea
 struct CasePlan {
     std::vector<std::string> expectLines;
     std::optional<std::string> expectStderr;
+    std::optional<std::string> expectWhere; // the second line of stderr: where the error was
     std::optional<int> expectExit;
     std::optional<std::string> stdinText;
     std::optional<fs::path> stdinFile;
@@ -195,6 +196,8 @@ ParseResult parseCase(const std::string& source, const fs::path& caseDir) {
             plan.expectLines.push_back(text);
         } else if (name == "expect-stderr") {
             if (once(plan.expectStderr.has_value())) plan.expectStderr = text;
+        } else if (name == "expect-where") {
+            if (once(plan.expectWhere.has_value())) plan.expectWhere = text;
         } else if (name == "expect-exit") {
             if (!once(plan.expectExit.has_value())) continue;
             plan.expectExit = parseExitStatus(text);
@@ -246,6 +249,8 @@ ParseResult parseCase(const std::string& source, const fs::path& caseDir) {
         problems.push_back("stdin and stdin-file cannot be combined");
     if (plan.expectLines.empty() && !plan.expectStderr && !plan.expectExit)
         problems.push_back("no expect, expect-stderr or expect-exit directive");
+    if (plan.expectWhere && !plan.expectStderr)
+        problems.push_back("expect-where needs an expect-stderr directive");
     return result;
 }
 
@@ -620,6 +625,15 @@ bool runCase(const std::string& zivorev, const std::string& caseArg, std::ostrea
         }
     } else if (!child.err.empty()) {
         failures.push_back("stderr should be empty");
+    }
+    if (plan.expectWhere) {
+        const size_t start = child.err.find('\n');
+        std::string second;
+        if (start != std::string::npos)
+            second = child.err.substr(start + 1, child.err.find('\n', start + 1) - start - 1);
+        if (second != *plan.expectWhere)
+            failures.push_back("stderr's second line differs:\n      expected: " +
+                               visible(*plan.expectWhere) + "\n      actual:   " + visible(second));
     }
 
     for (std::string_view marker : sanitizerMarkers)
