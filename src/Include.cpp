@@ -134,7 +134,7 @@ void Parser::run() {
         }
         currentStatement = node.get();
         try {
-            node->eval(context);
+            node->exec(context);
         } catch (...) {
             noteErrorSite(currentStatement->line, currentStatement->file);
             throw;

@@ -26,11 +26,10 @@ ReturnNode::ReturnNode(NodePtr e) : expr(std::move(e)) {
     if (expr) depth = 1 + expr->depth;
 }
 
-Value ReturnNode::eval(Context& ctx) {
+void ReturnNode::exec(Context& ctx) {
     Value v = expr ? expr->eval(ctx) : Value::voidValue();
     ctx.returned.value = std::move(v);
     ctx.returning = true;
-    return Value::voidValue();
 }
 
 void ReturnNode::dump(std::ostream& out, int indent) const {

@@ -35,7 +35,11 @@ public:
 class ReturnNode : public Node {
 public:
     explicit ReturnNode(NodePtr expr);
-    Value eval(Context& ctx) override;
+    Value eval(Context& ctx) override {
+        exec(ctx);
+        return Value::voidValue();
+    }
+    void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
     NodePtr expr; // possibly empty

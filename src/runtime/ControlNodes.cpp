@@ -26,7 +26,7 @@ inline void runBody(BlockNode* block, Node& body, Context& ctx) {
     if (block)
         block->run(ctx);
     else
-        body.eval(ctx);
+        body.exec(ctx);
 }
 
 } // namespace
@@ -49,14 +49,13 @@ IfNode::IfNode(NodePtr c, NodePtr t, NodePtr e)
     depth = 1 + std::max({depthOf(condition), depthOf(thenBranch), depthOf(elseBranch)});
 }
 
-Value IfNode::eval(Context& ctx) {
+void IfNode::exec(Context& ctx) {
     if (condition->test(ctx))
         runBody(thenBlock, *thenBranch, ctx);
     else if (elseBranch) {
         if (elseBranch->line) currentStatement = elseBranch.get(); // an else-if clause
-        elseBranch->eval(ctx);
+        elseBranch->exec(ctx);
     }
-    return Value::voidValue();
 }
 
 void IfNode::dump(std::ostream& out, int indent) const {
@@ -72,13 +71,12 @@ WhileNode::WhileNode(NodePtr c, NodePtr b)
     depth = 1 + std::max(condition->depth, body->depth);
 }
 
-Value WhileNode::eval(Context& ctx) {
+void WhileNode::exec(Context& ctx) {
     while (condition->test(ctx)) {
         countStep();
         runBody(bodyBlock, *body, ctx);
         if (ctx.returning) break;
     }
-    return Value::voidValue();
 }
 
 void WhileNode::dump(std::ostream& out, int indent) const {
@@ -94,18 +92,17 @@ ForNode::ForNode(NodePtr i, NodePtr c, NodePtr u, NodePtr b)
     depth = 1 + std::max({depthOf(init), depthOf(condition), depthOf(update), depthOf(body)});
 }
 
-Value ForNode::eval(Context& ctx) {
+void ForNode::exec(Context& ctx) {
     if (init) {
-        init->eval(ctx);
-        if (ctx.returning) return Value::voidValue();
+        init->exec(ctx);
+        if (ctx.returning) return;
     }
     while (condition->test(ctx)) {
         countStep();
         runBody(bodyBlock, *body, ctx);
         if (ctx.returning) break;
-        if (update) update->eval(ctx);
+        if (update) update->exec(ctx);
     }
-    return Value::voidValue();
 }
 
 void ForNode::dump(std::ostream& out, int indent) const {

@@ -19,7 +19,7 @@ public:
         checkStack();
         for (auto& s : statements) {
             currentStatement = s.get();
-            s->eval(ctx);
+            s->exec(ctx);
             if (ctx.returning) return;
         }
     }
@@ -31,7 +31,11 @@ public:
 class IfNode : public Node {
 public:
     IfNode(NodePtr condition, NodePtr thenBranch, NodePtr elseBranch);
-    Value eval(Context& ctx) override;
+    Value eval(Context& ctx) override {
+        exec(ctx);
+        return Value::voidValue();
+    }
+    void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
     NodePtr condition;
@@ -45,7 +49,11 @@ private:
 class WhileNode : public Node {
 public:
     WhileNode(NodePtr condition, NodePtr body);
-    Value eval(Context& ctx) override;
+    Value eval(Context& ctx) override {
+        exec(ctx);
+        return Value::voidValue();
+    }
+    void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
     NodePtr condition;
@@ -58,7 +66,11 @@ private:
 class ForNode : public Node {
 public:
     ForNode(NodePtr init, NodePtr condition, NodePtr update, NodePtr body);
-    Value eval(Context& ctx) override;
+    Value eval(Context& ctx) override {
+        exec(ctx);
+        return Value::voidValue();
+    }
+    void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
     NodePtr init; // possibly empty

@@ -334,12 +334,12 @@ void UnaryOpNode::dump(std::ostream& out, int indent) const {
     operand->dump(out, indent + 1);
 }
 
-Value PostIncNode::eval(Context& ctx) {
+int32_t PostIncNode::increment(Context& ctx) {
     Value* slot = ctx.lookupVar(name);
     if (!slot) Context::missingVar(name);
     const int32_t n = slot->toInt();
     *slot = Value::ofInt(slot->type(), wrap(int64_t(n) + 1));
-    return Value::ofInt(Type::Int, n);
+    return n;
 }
 
 void PostIncNode::dump(std::ostream& out, int indent) const {

@@ -98,10 +98,15 @@ public:
 class PostIncNode : public Node {
 public:
     explicit PostIncNode(Symbol name) : name(name) {}
-    Value eval(Context& ctx) override;
+    // The value before the increment is always typed "int".
+    Value eval(Context& ctx) override { return Value::ofInt(Type::Int, increment(ctx)); }
+    void exec(Context& ctx) override { increment(ctx); }
     void dump(std::ostream& out, int indent) const override;
 
     Symbol name;
+
+private:
+    int32_t increment(Context& ctx);
 };
 
 // The operator table: what `op` does to two evaluated operands.

@@ -14,6 +14,8 @@ class Node {
 public:
     virtual ~Node() = default;
     virtual Value eval(Context& ctx) = 0;
+    // Runs the node for its effect only; statements override it to skip building a result.
+    virtual void exec(Context& ctx) { eval(ctx); }
     // The truth test of eval's result; comparisons answer it without building a Value.
     virtual bool test(Context& ctx) { return eval(ctx).isTrue(); }
     // Prints the subtree, one node per line, for parser tests and debugging.

@@ -26,9 +26,8 @@ VarDeclNode::VarDeclNode(std::string t, Symbol name, NodePtr e)
     depth = 1 + expr->depth;
 }
 
-Value VarDeclNode::eval(Context& ctx) {
+void VarDeclNode::exec(Context& ctx) {
     ctx.defineVar(name, declared, expr->eval(ctx));
-    return Value::voidValue();
 }
 
 void VarDeclNode::dump(std::ostream& out, int indent) const {
@@ -42,10 +41,9 @@ GlobalVarDeclNode::GlobalVarDeclNode(std::string t, Symbol name, NodePtr e)
     depth = 1 + expr->depth;
 }
 
-Value GlobalVarDeclNode::eval(Context& ctx) {
+void GlobalVarDeclNode::exec(Context& ctx) {
     Context& outer = ctx.global();
     outer.defineVar(name, declared, expr->eval(ctx));
-    return Value::voidValue();
 }
 
 void GlobalVarDeclNode::dump(std::ostream& out, int indent) const {
@@ -59,9 +57,8 @@ VarAssignNode::VarAssignNode(Symbol name, NodePtr e) : name(name), expr(std::mov
     depth = 1 + expr->depth;
 }
 
-Value VarAssignNode::eval(Context& ctx) {
+void VarAssignNode::exec(Context& ctx) {
     ctx.setVar(name, expr->eval(ctx));
-    return Value::voidValue();
 }
 
 void VarAssignNode::dump(std::ostream& out, int indent) const {
@@ -70,9 +67,8 @@ void VarAssignNode::dump(std::ostream& out, int indent) const {
     expr->dump(out, indent + 1);
 }
 
-Value ArrayDeclNode::eval(Context& ctx) {
+void ArrayDeclNode::exec(Context& ctx) {
     ctx.defineArray(name, size_t(size));
-    return Value::voidValue();
 }
 
 void ArrayDeclNode::dump(std::ostream& out, int indent) const {
@@ -86,7 +82,7 @@ ArraySetNode::ArraySetNode(Symbol name, NodePtr i, NodePtr e)
     depth = 1 + std::max(index->depth, expr->depth);
 }
 
-Value ArraySetNode::eval(Context& ctx) {
+void ArraySetNode::exec(Context& ctx) {
     checkStack();
     const int32_t i =
         directIndex.usable() ? directIndex.read(ctx).toInt() : index->eval(ctx).toInt();
@@ -97,7 +93,6 @@ Value ArraySetNode::eval(Context& ctx) {
         Value v = expr->eval(ctx);
         element(ctx.getArray(name), i, name) = std::move(v);
     }
-    return Value::voidValue();
 }
 
 void ArraySetNode::dump(std::ostream& out, int indent) const {

@@ -9,7 +9,11 @@ namespace zivorev {
 class VarDeclNode : public Node {
 public:
     VarDeclNode(std::string type, Symbol name, NodePtr expr);
-    Value eval(Context& ctx) override;
+    Value eval(Context& ctx) override {
+        exec(ctx);
+        return Value::voidValue();
+    }
+    void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
     std::string type;
@@ -23,7 +27,11 @@ private:
 class GlobalVarDeclNode : public Node {
 public:
     GlobalVarDeclNode(std::string type, Symbol name, NodePtr expr);
-    Value eval(Context& ctx) override;
+    Value eval(Context& ctx) override {
+        exec(ctx);
+        return Value::voidValue();
+    }
+    void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
     std::string type;
@@ -37,7 +45,11 @@ private:
 class VarAssignNode : public Node {
 public:
     VarAssignNode(Symbol name, NodePtr expr);
-    Value eval(Context& ctx) override;
+    Value eval(Context& ctx) override {
+        exec(ctx);
+        return Value::voidValue();
+    }
+    void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
     Symbol name;
@@ -47,7 +59,11 @@ public:
 class ArrayDeclNode : public Node {
 public:
     ArrayDeclNode(Symbol name, int32_t size) : name(name), size(size) {}
-    Value eval(Context& ctx) override;
+    Value eval(Context& ctx) override {
+        exec(ctx);
+        return Value::voidValue();
+    }
+    void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
     Symbol name;
@@ -57,7 +73,11 @@ public:
 class ArraySetNode : public Node {
 public:
     ArraySetNode(Symbol name, NodePtr index, NodePtr expr);
-    Value eval(Context& ctx) override;
+    Value eval(Context& ctx) override {
+        exec(ctx);
+        return Value::voidValue();
+    }
+    void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
     Symbol name;
