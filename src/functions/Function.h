@@ -32,13 +32,9 @@ public:
     std::shared_ptr<BlockNode> body;
 };
 
-class ReturnNode : public Node {
+class ReturnNode : public StatementNode {
 public:
     explicit ReturnNode(NodePtr expr);
-    Value eval(Context& ctx) override {
-        exec(ctx);
-        return Value::voidValue();
-    }
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 

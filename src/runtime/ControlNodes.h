@@ -28,13 +28,9 @@ public:
     NodeList statements;
 };
 
-class IfNode : public Node {
+class IfNode : public StatementNode {
 public:
     IfNode(NodePtr condition, NodePtr thenBranch, NodePtr elseBranch);
-    Value eval(Context& ctx) override {
-        exec(ctx);
-        return Value::voidValue();
-    }
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
@@ -46,13 +42,9 @@ private:
     BlockNode* thenBlock;
 };
 
-class WhileNode : public Node {
+class WhileNode : public StatementNode {
 public:
     WhileNode(NodePtr condition, NodePtr body);
-    Value eval(Context& ctx) override {
-        exec(ctx);
-        return Value::voidValue();
-    }
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
@@ -63,13 +55,9 @@ private:
     BlockNode* bodyBlock;
 };
 
-class ForNode : public Node {
+class ForNode : public StatementNode {
 public:
     ForNode(NodePtr init, NodePtr condition, NodePtr update, NodePtr body);
-    Value eval(Context& ctx) override {
-        exec(ctx);
-        return Value::voidValue();
-    }
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 

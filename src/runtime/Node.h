@@ -29,6 +29,16 @@ public:
     uint32_t depth = 1;
 };
 
+// A node run for its effect: its result is always the void Value.
+class StatementNode : public Node {
+public:
+    Value eval(Context& ctx) final {
+        exec(ctx);
+        return Value::voidValue();
+    }
+    void exec(Context& ctx) override = 0;
+};
+
 using NodePtr = std::unique_ptr<Node>;
 using NodeList = std::vector<NodePtr>;
 

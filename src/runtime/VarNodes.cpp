@@ -21,36 +21,24 @@ Value& element(Array& a, int32_t i, Symbol name) {
 
 } // namespace
 
-VarDeclNode::VarDeclNode(std::string t, Symbol name, NodePtr e)
+DeclarationNode::DeclarationNode(std::string t, Symbol name, NodePtr e)
     : type(std::move(t)), name(name), expr(std::move(e)), declared(typeFromName(type)) {
     depth = 1 + expr->depth;
+}
+
+void DeclarationNode::dumpAs(std::ostream& out, int indent, const char* className) const {
+    dumpIndent(out, indent);
+    out << className << ' ' << (type.empty() ? "<none>" : type) << ' ' << symbolName(name) << '\n';
+    expr->dump(out, indent + 1);
 }
 
 void VarDeclNode::exec(Context& ctx) {
     ctx.defineVar(name, declared, expr->eval(ctx));
 }
 
-void VarDeclNode::dump(std::ostream& out, int indent) const {
-    dumpIndent(out, indent);
-    out << "VarDeclNode " << type << ' ' << symbolName(name) << '\n';
-    expr->dump(out, indent + 1);
-}
-
-GlobalVarDeclNode::GlobalVarDeclNode(std::string t, Symbol name, NodePtr e)
-    : type(std::move(t)), name(name), expr(std::move(e)), declared(typeFromName(type)) {
-    depth = 1 + expr->depth;
-}
-
 void GlobalVarDeclNode::exec(Context& ctx) {
     Context& outer = ctx.global();
     outer.defineVar(name, declared, expr->eval(ctx));
-}
-
-void GlobalVarDeclNode::dump(std::ostream& out, int indent) const {
-    dumpIndent(out, indent);
-    out << "GlobalVarDeclNode " << (type.empty() ? "<none>" : type) << ' ' << symbolName(name)
-        << '\n';
-    expr->dump(out, indent + 1);
 }
 
 VarAssignNode::VarAssignNode(Symbol name, NodePtr e) : name(name), expr(std::move(e)) {

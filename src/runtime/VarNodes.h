@@ -6,49 +6,39 @@
 
 namespace zivorev {
 
-class VarDeclNode : public Node {
+// What the two declarations share: the declared type name, the variable and its initialiser.
+class DeclarationNode : public StatementNode {
 public:
-    VarDeclNode(std::string type, Symbol name, NodePtr expr);
-    Value eval(Context& ctx) override {
-        exec(ctx);
-        return Value::voidValue();
-    }
-    void exec(Context& ctx) override;
-    void dump(std::ostream& out, int indent) const override;
-
     std::string type;
     Symbol name;
     NodePtr expr;
 
-private:
-    Type declared;
+protected:
+    DeclarationNode(std::string type, Symbol name, NodePtr expr);
+    void dumpAs(std::ostream& out, int indent, const char* className) const;
+    Type declared; // `type` as the operators see it
 };
 
-class GlobalVarDeclNode : public Node {
+class VarDeclNode : public DeclarationNode {
 public:
-    GlobalVarDeclNode(std::string type, Symbol name, NodePtr expr);
-    Value eval(Context& ctx) override {
-        exec(ctx);
-        return Value::voidValue();
-    }
+    using DeclarationNode::DeclarationNode;
     void exec(Context& ctx) override;
-    void dump(std::ostream& out, int indent) const override;
-
-    std::string type;
-    Symbol name;
-    NodePtr expr;
-
-private:
-    Type declared;
+    void dump(std::ostream& out, int indent) const override { dumpAs(out, indent, "VarDeclNode"); }
 };
 
-class VarAssignNode : public Node {
+// Evaluates its initialiser in the current scope and defines the variable in the outermost one.
+class GlobalVarDeclNode : public DeclarationNode {
+public:
+    using DeclarationNode::DeclarationNode;
+    void exec(Context& ctx) override;
+    void dump(std::ostream& out, int indent) const override {
+        dumpAs(out, indent, "GlobalVarDeclNode");
+    }
+};
+
+class VarAssignNode : public StatementNode {
 public:
     VarAssignNode(Symbol name, NodePtr expr);
-    Value eval(Context& ctx) override {
-        exec(ctx);
-        return Value::voidValue();
-    }
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
@@ -56,13 +46,9 @@ public:
     NodePtr expr;
 };
 
-class ArrayDeclNode : public Node {
+class ArrayDeclNode : public StatementNode {
 public:
     ArrayDeclNode(Symbol name, int32_t size) : name(name), size(size) {}
-    Value eval(Context& ctx) override {
-        exec(ctx);
-        return Value::voidValue();
-    }
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
@@ -70,13 +56,9 @@ public:
     int32_t size;
 };
 
-class ArraySetNode : public Node {
+class ArraySetNode : public StatementNode {
 public:
     ArraySetNode(Symbol name, NodePtr index, NodePtr expr);
-    Value eval(Context& ctx) override {
-        exec(ctx);
-        return Value::voidValue();
-    }
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
 
