@@ -9,12 +9,13 @@ namespace zivorev {
 // What the two declarations share: the declared type name, the variable and its initialiser.
 class DeclarationNode : public StatementNode {
 public:
+    DeclarationNode(std::string type, Symbol name, NodePtr expr);
+
     std::string type;
     Symbol name;
     NodePtr expr;
 
 protected:
-    DeclarationNode(std::string type, Symbol name, NodePtr expr);
     void dumpAs(std::ostream& out, int indent, const char* className) const;
     Type declared; // `type` as the operators see it
 };
