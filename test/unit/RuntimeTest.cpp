@@ -1,0 +1,137 @@
+// What scripts cannot show: the shapes of parsed trees, values of statements, and the sharing of
+// function definitions between copies of a scope.
+#include "Lexer.h"
+#include "Parser.h"
+#include "functions/Function.h"
+#include "runtime/Context.h"
+#include "runtime/ControlNodes.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace zivorev {
+namespace {
+
+std::string dumpExpression(const std::string& source) {
+    Parser parser(Lexer(source).tokenize());
+    NodePtr node = parser.expression();
+    std::ostringstream out;
+    node->dump(out, 0);
+    return out.str();
+}
+
+std::string dumpStatement(const std::string& source) {
+    Parser parser(Lexer(source).tokenize());
+    NodePtr node = parser.statement();
+    std::ostringstream out;
+    node->dump(out, 0);
+    return out.str();
+}
+
+TEST(TreeShape, MultiplicationBindsTighterThanAddition) {
+    EXPECT_EQ(dumpExpression("a + b * c"), "BinOpNode +\n"
+                                           "  VarAccessNode a\n"
+                                           "  BinOpNode *\n"
+                                           "    VarAccessNode b\n"
+                                           "    VarAccessNode c\n");
+}
+
+TEST(TreeShape, SubtractionIsLeftAssociative) {
+    EXPECT_EQ(dumpExpression("1 - 2 - 3"), "BinOpNode -\n"
+                                           "  BinOpNode -\n"
+                                           "    NumberNode 1 int\n"
+                                           "    NumberNode 2 int\n"
+                                           "  NumberNode 3 int\n");
+}
+
+TEST(TreeShape, NegationIsSubtractionFromZero) {
+    EXPECT_EQ(dumpExpression("-2 * 3"), "BinOpNode *\n"
+                                        "  BinOpNode -\n"
+                                        "    NumberNode 0 int\n"
+                                        "    NumberNode 2 int\n"
+                                        "  NumberNode 3 int\n");
+}
+
+TEST(TreeShape, PostIncrementInsideASum) {
+    EXPECT_EQ(dumpExpression("x++ + 1"), "BinOpNode +\n"
+                                         "  PostIncNode x\n"
+                                         "  NumberNode 1 int\n");
+}
+
+TEST(TreeShape, ElseIfNestsInTheElseBranch) {
+    EXPECT_EQ(dumpStatement("if (a) {} else if (b) {} else {}"), "IfNode\n"
+                                                                 "  VarAccessNode a\n"
+                                                                 "  BlockNode\n"
+                                                                 "  IfNode\n"
+                                                                 "    VarAccessNode b\n"
+                                                                 "    BlockNode\n"
+                                                                 "    BlockNode\n");
+}
+
+TEST(TreeShape, ForWithoutClausesGetsATrueCondition) {
+    EXPECT_EQ(dumpStatement("for (;;) {}"), "ForNode\n"
+                                            "  BoolNode true\n"
+                                            "  BlockNode\n");
+}
+
+TEST(TreeShape, GlobalWithAnUntypedTokenHasNoType) {
+    EXPECT_EQ(dumpStatement("global void g = 1;"), "GlobalVarDeclNode <none> g\n"
+                                                   "  NumberNode 1 int\n");
+}
+
+TEST(Statements, UsingIsAcceptedAndEvaluatesToVoid) {
+    Parser parser(Lexer("using a.b;").tokenize());
+    NodePtr node = parser.statement();
+    auto* usingNode = dynamic_cast<UsingNode*>(node.get());
+    ASSERT_NE(usingNode, nullptr);
+    EXPECT_EQ(usingNode->moduleName, "a.b");
+    Value v = node->eval(parser.context);
+    EXPECT_EQ(v.type(), Type::Void);
+    EXPECT_EQ(v.data(), "");
+}
+
+TEST(Statements, AFunctionDefinitionIsRegisteredWhileParsed) {
+    Parser parser(Lexer("int f(int a, string b) { return a; }").tokenize());
+    NodePtr node = parser.statement();
+    auto* block = dynamic_cast<BlockNode*>(node.get());
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->statements.empty());
+    auto fn = parser.context.getFunc(intern("f"));
+    ASSERT_NE(fn, nullptr);
+    ASSERT_EQ(fn->params.size(), 2u);
+    EXPECT_EQ(fn->params[1].type, "string");
+    EXPECT_EQ(fn->params[1].name, "b");
+}
+
+TEST(Scopes, ACopySharesFunctionsAndDuplicatesVariablesAndArrays) {
+    auto original = std::make_unique<Context>();
+    Parser parser(Lexer("int f() { return 1; }").tokenize());
+    parser.statement();
+    original->defineFunc(intern("f"), parser.context.getFunc(intern("f")));
+    original->defineVar(intern("v"), Type::Int, Value::ofInt(Type::Int, 1));
+    original->defineArray(intern("a"), 2);
+
+    Context copy;
+    copy = *original;
+    EXPECT_EQ(copy.getFunc(intern("f")), original->getFunc(intern("f")));
+    copy.setVar(intern("v"), Value::ofInt(Type::Int, 2));
+    copy.getArray(intern("a"))[0] = Value::ofInt(Type::Int, 7);
+    EXPECT_EQ(original->getVar(intern("v")).data(), "1");
+    EXPECT_EQ(original->getArray(intern("a"))[0].data(), "0");
+
+    std::weak_ptr<FuncDefNode> watch = original->getFunc(intern("f"));
+    original.reset();
+    parser.context = Context();
+    EXPECT_FALSE(watch.expired()); // the copy still holds it
+    copy = Context();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(Scopes, GetFuncOfAnUnknownNameIsEmpty) {
+    Context global;
+    EXPECT_EQ(global.getFunc(intern("nowhere")), nullptr);
+}
+
+} // namespace
+} // namespace zivorev
