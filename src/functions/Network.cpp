@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -48,6 +49,34 @@ public:
 private:
     posix_spawn_file_actions_t actions_;
     bool ok_;
+};
+
+// The interpreter ignores SIGPIPE (a closed output ends a run quietly instead); an ignored
+// signal would stay ignored in curl, so the child gets the default disposition back.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        initialised_ = posix_spawnattr_init(&attr_) == 0;
+        if (!initialised_) return;
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        ok_ = posix_spawnattr_setsigdefault(&attr_, &defaults) == 0 &&
+              posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    ~SpawnAttributes() {
+        if (initialised_) posix_spawnattr_destroy(&attr_);
+    }
+
+    bool ok() const { return initialised_ && ok_; }
+    posix_spawnattr_t* get() { return &attr_; }
+
+private:
+    posix_spawnattr_t attr_;
+    bool initialised_ = false;
+    bool ok_ = false;
 };
 
 void reap(pid_t pid) {
@@ -98,11 +127,14 @@ std::string httpGet(const std::string& url) {
     char proto[] = "--proto";
     char protocols[] = "=http,https";
     char endOfOptions[] = "--";
-    char* argv[] = {program,      silent, noGlob, proto, protocols, endOfOptions,
-                    const_cast<char*>(url.c_str()), nullptr};
+    char* argv[] = {
+        program, silent, noGlob, proto, protocols, endOfOptions, const_cast<char*>(url.c_str()),
+        nullptr};
 
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program, actions.get(), nullptr, argv, environ) != 0)
+    SpawnAttributes attributes;
+    if (!attributes.ok() ||
+        posix_spawnp(&pid, program, actions.get(), attributes.get(), argv, environ) != 0)
         return std::string();
     // Only the child may hold the write end, or the read below would never see end of data.
     writeEnd.reset();
