@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Big inputs run in memory proportional to their size: a 55 MB script, and a string grown to
+# 100 MiB. Each run gets an address-space limit (ulimit -v) of a fixed multiple of its input, on
+# top of the interpreter's stack, which is reserved whole at start; going over it makes the run
+# fail with "Runtime Error: Out of memory". Sanitizer builds reserve terabytes of shadow memory,
+# so there the cases run without a limit.
+#   memory.sh <zivorev> <folder of limits script cases> <sanitized: 0 or 1>
+set -euo pipefail
+zivorev="$1"
+cases="$2"
+sanitized="$3"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+mib=$((1024 * 1024))
+stack=$((256 * mib))
+
+# Runs <script> (from its own folder) under a limit of <bytes>, and compares stdout with <expected>.
+run_limited() {
+    local script="$1" limit="$2" expected="$3" out status
+    set +e
+    out="$(cd "$(dirname "$script")" && {
+        if [[ "$sanitized" != 1 ]]; then ulimit -v $((limit / 1024)); fi
+        "$zivorev" "$(basename "$script")"
+    } 2> "$work/stderr")"
+    status=$?
+    set -e
+    if ((status != 0)) || [[ "$out" != "$expected" ]] || [[ -s "$work/stderr" ]]; then
+        echo "FAIL: $script under $((limit / mib)) MiB: exit status $status"
+        echo "stdout: $out"
+        echo "stderr:"
+        cat "$work/stderr"
+        exit 1
+    fi
+    if [[ "$sanitized" == 1 ]]; then
+        echo "PASS: $(basename "$script") (sanitizer build: no memory limit)"
+    else
+        echo "PASS: $(basename "$script") within $((limit / mib)) MiB"
+    fi
+}
+
+# Five million statements of six tokens each.
+{
+    echo 'int x = 0;'
+    { yes 'x = x + 1;' || true; } | head -n 5000000
+    echo 'print(x);'
+} > "$work/big.vok"
+size=$(stat -c %s "$work/big.vok")
+run_limited "$work/big.vok" $((stack + 64 * size + 256 * mib)) 5000000
+
+# The 100 MiB string: the old and the doubled text live side by side while it doubles.
+run_limited "$cases/string_100mib.vok" $((stack + 6 * 100 * mib + 128 * mib)) \
+    $'true\nfalse\ntrue\ncopied'

@@ -1,0 +1,49 @@
+# Depth, nesting and resource limits of the interpreter, beyond what the script cases under
+# scripts/limits/ can hold: generated deep-nesting cases, and shell drivers for closed pipes,
+# endless input files and memory use.
+set(ZIVOREV_LIMITS_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(ZIVOREV_LIMITS_OUT ${CMAKE_CURRENT_BINARY_DIR}/limits)
+
+# These raise their error deep down the stack (an `if` level is two tree levels, so the nested ifs
+# reach the tree limit halfway down). AddressSanitizer then prints a warning about the deep stack
+# ahead of the interpreter's message, and the deepest cost it gigabytes of memory per run, so
+# they run only without sanitizers.
+set(ZIVOREV_DEEP_ERROR_CASES ifs_100500 parentheses_2000000 blocks_2000000
+                             recursion_in_deep_expression)
+
+foreach(case
+    parentheses_10000 additions_10000 negations_10000 or_chain_10000 calls_10000 blocks_10000
+    ifs_10000 whiles_10000 fors_10000 else_if_10000 function_body_10000 include_10000
+    additions_1000000 negations_100500 calls_100500 blocks_100500 else_if_100500
+    ${ZIVOREV_DEEP_ERROR_CASES})
+  add_test(NAME limits/${case}
+           COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DOUT=${ZIVOREV_LIMITS_OUT}
+                   -DRUNNER=$<TARGET_FILE:vok-test-runner> -DZIVOREV=$<TARGET_FILE:zivorev>
+                   -P ${ZIVOREV_LIMITS_DIR}/generated-case.cmake)
+endforeach()
+
+if(ZIVOREV_SANITIZE)
+  foreach(case IN LISTS ZIVOREV_DEEP_ERROR_CASES)
+    set_tests_properties(limits/${case} PROPERTIES DISABLED TRUE)
+  endforeach()
+  # Endless recursions, which fill the whole stack before their error.
+  file(GLOB overflowCases CONFIGURE_DEPENDS ${ZIVOREV_SCRIPTS_DIR}/limits/stack_overflow/*.vok)
+  foreach(case IN LISTS overflowCases)
+    get_filename_component(name ${case} NAME_WE)
+    set_tests_properties(script/limits/stack_overflow/${name} PROPERTIES DISABLED TRUE)
+  endforeach()
+endif()
+
+# Shell drivers for what a script case cannot set up: a reader that goes away, a file that never
+# ends, and a limit on the address space.
+add_test(NAME limits/closed_pipe COMMAND bash ${ZIVOREV_LIMITS_DIR}/closed-pipe.sh
+                                         $<TARGET_FILE:zivorev>)
+add_test(NAME limits/endless_file COMMAND bash ${ZIVOREV_LIMITS_DIR}/endless-file.sh
+                                          $<TARGET_FILE:zivorev>)
+if(ZIVOREV_SANITIZE)
+  set(sanitized 1)
+else()
+  set(sanitized 0)
+endif()
+add_test(NAME limits/memory COMMAND bash ${ZIVOREV_LIMITS_DIR}/memory.sh $<TARGET_FILE:zivorev>
+                                    ${ZIVOREV_SCRIPTS_DIR}/limits ${sanitized})
