@@ -115,6 +115,11 @@ elseif(CASE STREQUAL "recursion_in_deep_expression")
   nest(e "1 + (" "f(n + 1)" ")" 10000)
   string(CONCAT text "int f(int n) { return ${e}; }\nprint(f(0));\n"
            "// expect-stderr: Runtime Error: Stack overflow\n")
+elseif(CASE STREQUAL "builtin_calls_in_recursion")
+  # The same with calls of built-in functions, 90,000 deep around each recursive call.
+  nest(e "round(" "f(n + 1)" ")" 90000)
+  string(CONCAT text "int f(int n) { return ${e}; }\nprint(f(0));\n"
+         "// expect-stderr: Runtime Error: Stack overflow\n")
 else()
   message(FATAL_ERROR "generated-case.cmake: unknown case '${CASE}'")
 endif()
