@@ -45,7 +45,11 @@ FuncCallNode::FuncCallNode(Symbol name, NodeList a)
 }
 
 Value FuncCallNode::eval(Context& ctx) {
-    if (builtin) return builtin(args, ctx);
+    if (builtin) {
+        // Built-ins evaluate their arguments, which may nest further calls without end.
+        checkStack();
+        return builtin(args, ctx);
+    }
     return callUser(ctx);
 }
 
