@@ -16,9 +16,6 @@ namespace zivorev {
 
 namespace {
 
-// Room kept below the stack guard for error handling and the deepest non-recursive work.
-constexpr uintptr_t stackReserve = 4u << 20;
-
 // Deep enough for several hundred thousand nested calls (about 600 bytes each), small enough that
 // a runaway recursion fails within a couple of seconds (unwinding dominates). Sanitizers make
 // frames several times larger.
@@ -33,6 +30,16 @@ constexpr uintptr_t stackReserve = 4u << 20;
 constexpr size_t stackSize = size_t(4) << 30;
 #else
 constexpr size_t stackSize = size_t(256) << 20;
+#endif
+
+// Room kept below the stack guard. Destroying a syntax tree recurses once per level, unchecked,
+// and can happen down there (a syntax error unwinding a deep parse, the statements of a file
+// included from deep inside a block): up to about 190 bytes a level in a debug build, so the
+// deepest tree the parser accepts (100,000 levels) needs some 19 MiB.
+#ifdef ZIVOREV_BIG_FRAMES
+constexpr uintptr_t stackReserve = uintptr_t(256) << 20;
+#else
+constexpr uintptr_t stackReserve = uintptr_t(32) << 20;
 #endif
 
 void* threadEntry(void* arg) {

@@ -16,12 +16,13 @@ void initStackLimit(uintptr_t reserve) {
         pthread_attr_getstack(&attr, &base, &size);
         pthread_attr_destroy(&attr);
     }
-    if (!base || size <= reserve * 2) {
+    if (!base || size == 0) {
         // Unknown bounds: assume a conventional 8 MiB stack below the current frame.
-        auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-        stackLimit = reinterpret_cast<const char*>(here - (8u << 20) + reserve);
-        return;
+        size = 8u << 20;
+        base = static_cast<char*>(__builtin_frame_address(0)) - size;
     }
+    // A smaller stack than planned for (the address space is short) keeps an eighth of itself.
+    if (reserve > size / 8) reserve = size / 8;
     stackLimit = static_cast<const char*>(base) + reserve;
 }
 
