@@ -50,6 +50,7 @@ IfNode::IfNode(NodePtr c, NodePtr t, NodePtr e)
 }
 
 void IfNode::exec(Context& ctx) {
+    checkStack(); // an else-if chain nests one IfNode per clause
     if (condition->test(ctx))
         runBody(thenBlock, *thenBranch, ctx);
     else if (elseBranch) {
