@@ -10,7 +10,7 @@ set(ZIVOREV_LIMITS_OUT ${CMAKE_CURRENT_BINARY_DIR}/limits)
 # they run only without sanitizers.
 set(ZIVOREV_DEEP_ERROR_CASES ifs_100500 parentheses_2000000 blocks_2000000
                              recursion_in_deep_expression builtin_calls_in_recursion
-                             chain_error_at_parser_limit)
+                             chain_error_at_parser_limit redefinition_at_parser_limit)
 
 foreach(case
     parentheses_10000 additions_10000 negations_10000 or_chain_10000 calls_10000 blocks_10000
