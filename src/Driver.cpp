@@ -33,13 +33,13 @@ constexpr size_t stackSize = size_t(256) << 20;
 #endif
 
 // Room kept below the stack guard. Destroying a syntax tree recurses once per level, unchecked,
-// and can happen down there (a syntax error unwinding a deep parse, the statements of a file
-// included from deep inside a block): up to about 190 bytes a level in a debug build, so the
-// deepest tree the parser accepts (100,000 levels) needs some 19 MiB.
+// and can happen down there (a syntax error unwinding a deep parse, a function defined again deep
+// inside blocks): up to about 370 bytes a level in a debug build (nested blocks or calls), so the
+// deepest tree the parser accepts (100,000 levels) needs some 37 MiB.
 #ifdef ZIVOREV_BIG_FRAMES
 constexpr uintptr_t stackReserve = uintptr_t(256) << 20;
 #else
-constexpr uintptr_t stackReserve = uintptr_t(32) << 20;
+constexpr uintptr_t stackReserve = uintptr_t(64) << 20;
 #endif
 
 void* threadEntry(void* arg) {

@@ -21,8 +21,8 @@ void initStackLimit(uintptr_t reserve) {
         size = 8u << 20;
         base = static_cast<char*>(__builtin_frame_address(0)) - size;
     }
-    // A smaller stack than planned for (the address space is short) keeps an eighth of itself.
-    if (reserve > size / 8) reserve = size / 8;
+    // A smaller stack than planned for (the address space is short) keeps a quarter of itself.
+    if (reserve > size / 4) reserve = size / 4;
     stackLimit = static_cast<const char*>(base) + reserve;
 }
 
