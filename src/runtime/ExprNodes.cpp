@@ -253,47 +253,41 @@ private:
     }
 };
 
+template <char Op, BinOpNode::Shape S> std::unique_ptr<BinOpNode> makeOne(NodePtr& l, NodePtr& r) {
+    return std::make_unique<BinOpFor<Op, S>>(Op, std::move(l), std::move(r));
+}
+
 template <char Op>
-std::unique_ptr<BinOpNode> makeFor(BinOpNode::Shape shape, NodePtr l, NodePtr r) {
+std::unique_ptr<BinOpNode> makeFor(BinOpNode::Shape shape, NodePtr& l, NodePtr& r) {
     using S = BinOpNode::Shape;
     switch (shape) {
     case S::BothDirect:
-        return std::make_unique<BinOpFor<Op, S::BothDirect>>(Op, std::move(l), std::move(r));
+        return makeOne<Op, S::BothDirect>(l, r);
     case S::LeftDirect:
-        return std::make_unique<BinOpFor<Op, S::LeftDirect>>(Op, std::move(l), std::move(r));
+        return makeOne<Op, S::LeftDirect>(l, r);
     case S::RightDirect:
-        return std::make_unique<BinOpFor<Op, S::RightDirect>>(Op, std::move(l), std::move(r));
+        return makeOne<Op, S::RightDirect>(l, r);
     default:
-        return std::make_unique<BinOpFor<Op, S::Evaluated>>(Op, std::move(l), std::move(r));
+        return makeOne<Op, S::Evaluated>(l, r);
     }
+}
+
+// The first of Ops that equals `op` builds the node.
+template <char... Ops>
+std::unique_ptr<BinOpNode> makeSpecialised(char op, BinOpNode::Shape shape, NodePtr& l,
+                                           NodePtr& r) {
+    std::unique_ptr<BinOpNode> node;
+    ((op == Ops && (node = makeFor<Ops>(shape, l, r))) || ...);
+    return node;
 }
 
 } // namespace
 
 std::unique_ptr<BinOpNode> BinOpNode::make(char op, NodePtr l, NodePtr r) {
-    const Shape shape = shapeOf(l.get(), r.get());
-    switch (op) {
-    case '+':
-        return makeFor<'+'>(shape, std::move(l), std::move(r));
-    case '-':
-        return makeFor<'-'>(shape, std::move(l), std::move(r));
-    case '*':
-        return makeFor<'*'>(shape, std::move(l), std::move(r));
-    case '/':
-        return makeFor<'/'>(shape, std::move(l), std::move(r));
-    case '%':
-        return makeFor<'%'>(shape, std::move(l), std::move(r));
-    case '=':
-        return makeFor<'='>(shape, std::move(l), std::move(r));
-    case '!':
-        return makeFor<'!'>(shape, std::move(l), std::move(r));
-    case '<':
-        return makeFor<'<'>(shape, std::move(l), std::move(r));
-    case '>':
-        return makeFor<'>'>(shape, std::move(l), std::move(r));
-    default:
-        return std::make_unique<BinOpNode>(op, std::move(l), std::move(r));
-    }
+    auto node = makeSpecialised<'+', '-', '*', '/', '%', '=', '!', '<', '>'>(
+        op, shapeOf(l.get(), r.get()), l, r);
+    if (!node) node = std::make_unique<BinOpNode>(op, std::move(l), std::move(r));
+    return node;
 }
 
 BinOpNode::Shape BinOpNode::shapeOf(const Node* l, const Node* r) {
