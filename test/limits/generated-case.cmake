@@ -51,7 +51,7 @@ function(deepest_accepted prefix open suffix acceptedError out)
       if(searching)
         set(refused ${count})
       endif()
-    elseif(stderr MATCHES "^Parser Error: Nesting too deep")
+    elseif(stderr MATCHES "Parser Error: Nesting too deep")
       set(refused ${count})
       set(searching FALSE)
     else()
@@ -164,14 +164,14 @@ elseif(CASE STREQUAL "builtin_calls_in_recursion")
 elseif(CASE STREQUAL "chain_error_at_parser_limit")
   # A syntax error ends a long chain of additions that stands inside nearly as many parentheses
   # as the parser accepts, so the chain is destroyed with almost all of the stack in use.
-  deepest_accepted("int x = " "(" "1;" "^Syntax Error: Expected token 9" opening)
+  deepest_accepted("int x = " "(" "1;" "Syntax Error: Expected token 9" opening)
   string(REPEAT " + 1" 99000 chain)
   string(CONCAT text "int x = ${opening}1${chain};\n"
          "// expect-stderr: Syntax Error: Expected token 9 got ';' line 1\n")
 elseif(CASE STREQUAL "redefinition_at_parser_limit")
   # A function whose body nests 99,990 blocks deep is defined again inside nearly as many blocks
   # as the parser accepts, which destroys the old body with almost all of the stack in use.
-  deepest_accepted("" "{" "" "^Syntax Error: Expected token 11" opening)
+  deepest_accepted("" "{" "" "Syntax Error: Expected token 11" opening)
   nest(body "{" "" "}" 99990)
   string(CONCAT text "int f() ${body}\n${opening}int f() { }\n"
          "// expect-stderr: Syntax Error: Expected token 11 got '' line 4\n")
