@@ -116,23 +116,8 @@ Value floatArith(char op, double a, double b) {
     return Value(Type::Float, formatNumber(r));
 }
 
-bool compare(char op, const Value& l, const Value& r) {
-    if (l.type() == Type::String && r.type() == Type::String) {
-        char lb[16], rb[16];
-        const int c = l.text(lb).compare(r.text(rb));
-        switch (op) {
-        case '=':
-            return c == 0;
-        case '!':
-            return c != 0;
-        case '<':
-            return c < 0;
-        default:
-            return c > 0;
-        }
-    }
-    const double a = l.toDouble();
-    const double b = r.toDouble();
+// `op` is one of the comparison characters: '=' (==), '!' (!=), '<' and '>'.
+template <typename T> inline bool ordered(char op, T a, T b) {
     switch (op) {
     case '=':
         return a == b;
@@ -143,6 +128,15 @@ bool compare(char op, const Value& l, const Value& r) {
     default:
         return a > b;
     }
+}
+
+bool compare(char op, const Value& l, const Value& r) {
+    if (l.type() == Type::String && r.type() == Type::String) {
+        char lb[16], rb[16];
+        return ordered(op, l.text(lb).compare(r.text(rb)), 0);
+    }
+    const double a = l.toDouble();
+    return ordered(op, a, r.toDouble());
 }
 
 } // namespace
@@ -184,19 +178,6 @@ Value applyBinary(char op, Value l, const Value& r) {
 
 namespace {
 
-inline bool intCompare(char op, int32_t a, int32_t b) {
-    switch (op) {
-    case '=':
-        return a == b;
-    case '!':
-        return a != b;
-    case '<':
-        return a < b;
-    default:
-        return a > b;
-    }
-}
-
 // The operator on evaluated operands. Two plain integer texts (the common case) are computed
 // directly; everything else goes through the operator table. `owned` is the left value when it is
 // a temporary that the table may take over (to append to it in place), otherwise null.
@@ -213,9 +194,9 @@ template <char Op, bool Test> inline auto finish(const Value& l, const Value& r,
     } else if constexpr (comparison) {
         if (Value::bothComparableInts(l, r)) {
             if constexpr (Test)
-                return intCompare(Op, l.heldInt(), r.heldInt());
+                return ordered(Op, l.heldInt(), r.heldInt());
             else
-                return Value::ofBool(intCompare(Op, l.heldInt(), r.heldInt()));
+                return Value::ofBool(ordered(Op, l.heldInt(), r.heldInt()));
         }
     }
     Value result = applyBinary(Op, owned ? std::move(*owned) : Value(l), r);
