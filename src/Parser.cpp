@@ -8,6 +8,8 @@
 #include "runtime/Stack.h"
 #include "runtime/VarNodes.h"
 
+#include <algorithm>
+
 namespace zivorev {
 
 namespace {
@@ -23,15 +25,14 @@ Parser::Parser(std::vector<Token> t) : tokens(std::move(t)) {
             {TokenType::EndOfFile, std::string(), tokens.empty() ? 1 : tokens.back().line});
 }
 
-Token Parser::consume(TokenType expected) {
+const Token& Parser::consume(TokenType expected) {
     const Token& t = current();
     if (t.type != expected) {
         throw RuntimeError("Syntax Error: Expected token " + std::to_string(int(expected)) +
                            " got '" + t.value + "' line " + std::to_string(t.line));
     }
-    Token copy = t;
     step();
-    return copy;
+    return t;
 }
 
 void Parser::unexpected() {
@@ -52,60 +53,45 @@ NodePtr Parser::bounded(NodePtr node) {
     return node;
 }
 
-// logicalOr -> logicalAnd { "||" logicalAnd }
-NodePtr Parser::logicalOr() {
-    NodePtr left = logicalAnd();
-    while (at(TokenType::OrOr)) {
+// One left-associative level: operand { op operand }, where op is any of `ops`; with `repeat`
+// false at most one operator is taken (a comparison does not chain).
+NodePtr Parser::binaryLevel(NodePtr (Parser::*operand)(), std::initializer_list<TokenType> ops,
+                            bool repeat) {
+    NodePtr left = (this->*operand)();
+    while (std::find(ops.begin(), ops.end(), current().type) != ops.end()) {
         const char op = current().value[0];
         step();
-        left = bounded(BinOpNode::make(op, std::move(left), logicalAnd()));
+        left = bounded(BinOpNode::make(op, std::move(left), (this->*operand)()));
+        if (!repeat) break;
     }
     return left;
+}
+
+// logicalOr -> logicalAnd { "||" logicalAnd }
+NodePtr Parser::logicalOr() {
+    return binaryLevel(&Parser::logicalAnd, {TokenType::OrOr});
 }
 
 // logicalAnd -> comparison { "&&" comparison }
 NodePtr Parser::logicalAnd() {
-    NodePtr left = comparison();
-    while (at(TokenType::AndAnd)) {
-        const char op = current().value[0];
-        step();
-        left = bounded(BinOpNode::make(op, std::move(left), comparison()));
-    }
-    return left;
+    return binaryLevel(&Parser::comparison, {TokenType::AndAnd});
 }
 
 // comparison -> expression [ ("==" | "!=" | "<" | ">") expression ]
 NodePtr Parser::comparison() {
-    NodePtr left = expression();
-    if (at(TokenType::EqualEqual) || at(TokenType::NotEqual) || at(TokenType::Less) ||
-        at(TokenType::Greater)) {
-        const char op = current().value[0];
-        step();
-        return bounded(BinOpNode::make(op, std::move(left), expression()));
-    }
-    return left;
+    return binaryLevel(
+        &Parser::expression,
+        {TokenType::EqualEqual, TokenType::NotEqual, TokenType::Less, TokenType::Greater}, false);
 }
 
 // expression -> multiplication { ("+" | "-") multiplication }
 NodePtr Parser::expression() {
-    NodePtr left = multiplication();
-    while (at(TokenType::Plus) || at(TokenType::Minus)) {
-        const char op = current().value[0];
-        step();
-        left = bounded(BinOpNode::make(op, std::move(left), multiplication()));
-    }
-    return left;
+    return binaryLevel(&Parser::multiplication, {TokenType::Plus, TokenType::Minus});
 }
 
 // multiplication -> primary { ("*" | "/" | "%") primary }
 NodePtr Parser::multiplication() {
-    NodePtr left = primary();
-    while (at(TokenType::Star) || at(TokenType::Slash) || at(TokenType::Percent)) {
-        const char op = current().value[0];
-        step();
-        left = bounded(BinOpNode::make(op, std::move(left), primary()));
-    }
-    return left;
+    return binaryLevel(&Parser::primary, {TokenType::Star, TokenType::Slash, TokenType::Percent});
 }
 
 // arguments -> "(" [ expression { "," expression } ] ")"

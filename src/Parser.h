@@ -5,6 +5,7 @@
 #include "runtime/Context.h"
 #include "runtime/Node.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ public:
     bool isIncluded = false;
     uint32_t fileId = 0; // which source file the tokens came from, for error reports
 
-    Token consume(TokenType expected);
+    // The current token, stepped over; a "Syntax Error" when it is not of the kind `expected`.
+    // The reference stays valid: the token vector does not change while it is parsed.
+    const Token& consume(TokenType expected);
     NodePtr logicalOr();
     NodePtr logicalAnd();
     NodePtr comparison();
@@ -45,6 +48,8 @@ private:
         if (pos + 1 < tokens.size()) ++pos;
     }
     NodeList argumentList();
+    NodePtr binaryLevel(NodePtr (Parser::*operand)(), std::initializer_list<TokenType> ops,
+                        bool repeat = true);
     NodePtr bounded(NodePtr node);
     void enter();
     [[noreturn]] void unexpected();
