@@ -7,6 +7,7 @@
 #include "Symbol.h"
 #include "Value.h"
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,12 +31,10 @@ public:
           varBase(tables->frames.vars.size()), arrayBase(tables->frames.arrays.size()) {}
     ~Context() {
         if (root != this) {
-            auto& vars = tables->frames.vars;
-            while (vars.size() > varBase)
-                vars.pop_back();
-            auto& arrays = tables->frames.arrays;
-            while (arrays.size() > arrayBase)
-                arrays.pop_back();
+            auto& frames = tables->frames;
+            frames.vars.erase(frames.vars.begin() + std::ptrdiff_t(varBase), frames.vars.end());
+            frames.arrays.erase(frames.arrays.begin() + std::ptrdiff_t(arrayBase),
+                                frames.arrays.end());
         }
     }
     Context(const Context&) = delete;
