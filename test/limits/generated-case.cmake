@@ -118,6 +118,16 @@ elseif(CASE STREQUAL "include_10000")
   set(extraText "int five() ${b}\nint six = ${e};\n")
   string(CONCAT text "include(\"include_10000.lib.vok\");\nprint(five());\nprint(six);\n"
            "// expect: 5\n// expect: 6\n")
+elseif(CASE STREQUAL "include_depth_201")
+  # A chain of distinct files, each including the next, so no file includes itself: the chain
+  # stops at its 200th link.
+  foreach(i RANGE 1 201)
+    math(EXPR next "${i} + 1")
+    file(WRITE "${OUT}/include_depth/d${i}.vok" "include(\"d${next}.vok\");\n")
+  endforeach()
+  string(CONCAT text "include(\"include_depth/d1.vok\");\n"
+         "// expect-stderr: Include Error: Include depth limit exceeded at 'd201.vok'.\n"
+         "// expect-where:   at line 1 of ./include_depth/d200.vok\n")
 
 # Beyond the limits. A tree is refused as soon as it grows too deep; these nest only a little
 # deeper than that limit, so the error is raised while the parser is still shallow, and the

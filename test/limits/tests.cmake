@@ -15,6 +15,7 @@ set(ZIVOREV_DEEP_ERROR_CASES ifs_100500 parentheses_2000000 blocks_2000000
 foreach(case
     parentheses_10000 additions_10000 negations_10000 or_chain_10000 calls_10000 blocks_10000
     ifs_10000 whiles_10000 fors_10000 else_if_10000 function_body_10000 include_10000
+    include_depth_201
     additions_1000000 negations_100500 calls_100500 blocks_100500 else_if_100500
     ${ZIVOREV_DEEP_ERROR_CASES})
   add_test(NAME limits/${case}
