@@ -85,8 +85,11 @@ void Context::defineArray(Symbol name, size_t size) {
     // Release the old elements before building the new ones, so only one array is alive.
     Array().swap(*target);
     // An array larger than half the machine's memory would only be killed while it is filled.
-    static const uint64_t memoryBytes =
-        uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGE_SIZE));
+    // Zero when the system cannot say, and then no limit applies.
+    static const uint64_t memoryBytes = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+        return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+    }();
     if (memoryBytes != 0 && uint64_t(size) * sizeof(Value) > memoryBytes / 2)
         throw std::bad_alloc();
     target->assign(size, Value::ofInt(Type::Int, 0));
