@@ -97,6 +97,12 @@ std::vector<Token> Lexer::tokenize() {
     std::vector<Token> out;
     out.reserve(source.size() / 3 + 1);
     const uint64_t n = source.size();
+    // A "#!" line on top makes the file an executable script; the kernel reads it, we skip it.
+    // Its newline is left to the scan, so it still ends line 1.
+    if (n >= 2 && source[0] == '#' && source[1] == '!') {
+        while (pos < n && source[pos] != '\n')
+            ++pos;
+    }
     while (pos < n) {
         const unsigned char ch = source[pos];
         const bool hasNext = pos + 1 < n;

@@ -156,6 +156,13 @@ const std::vector<TokenCase> tokenCases = {
       {RParen, ")", 3},
       {Semi, ";", 3},
       {Eof, "", 4}}},
+    {"ShebangLineSkipped",
+     "#!/usr/bin/env zivorev\nprint;",
+     {{26, "print", 2}, {Semi, ";", 2}, {Eof, "", 2}}},
+    {"ShebangKeepsLineNumbersWithCrLf", "#!zivorev\r\n\r\nx", {{Id, "x", 3}, {Eof, "", 3}}},
+    {"ShebangOnly", "#!", {{Eof, "", 1}}},
+    {"ShebangWithoutNewline", "#!/bin/zivorev print(1);", {{Eof, "", 1}}},
+    {"ShebangLineMayHoldAnyByte", "#!\xc3\xa9 & $ \"\nx", {{Id, "x", 2}, {Eof, "", 2}}},
     {"NoSpacesNeeded",
      "x=a+b*2;",
      {{Id, "x", 1},
@@ -198,7 +205,11 @@ const std::vector<ErrorCase> errorCases = {
     {"LoneAmpersand", "a & b", unknown("&", 1)},
     {"LonePipe", "a | b", unknown("|", 1)},
     {"NumberSignOnLineThree", "int x;\nx = 1;\n# note", unknown("#", 3)},
-    {"NumberSignIsNoComment", "#!/usr/bin/zivorev\nprint(1);", unknown("#", 1)},
+    {"NumberSignIsNoComment", "# note\nprint(1);", unknown("#", 1)},
+    {"ShebangOnLineTwo", "print(1);\n#!/usr/bin/env zivorev", unknown("#", 2)},
+    {"ShebangAfterSpace", " #!/usr/bin/env zivorev", unknown("#", 1)},
+    {"ShebangAfterByteOrderMark", "\xef\xbb\xbf#!/usr/bin/env zivorev", unknown("\xef", 1)},
+    {"ErrorRightAfterShebang", "#!zivorev\n#!again", unknown("#", 2)},
     {"Dollar", "$x", unknown("$", 1)},
     {"At", "@", unknown("@", 1)},
     {"SingleQuote", "'a'", unknown("'", 1)},
@@ -223,7 +234,7 @@ TEST_P(LexerErrors, RaisesUnknownCharacter) {
         Lexer(GetParam().source).tokenize();
         FAIL() << "no error raised";
     } catch (const RuntimeError& e) {
-        EXPECT_EQ(std::string(e.what()), GetParam().message);
+        EXPECT_EQ(e.message(), GetParam().message);
     }
 }
 
@@ -232,9 +243,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LexerErrors, testing::ValuesIn(errorCases),
                              return std::string(info.param.name);
                          });
 
-// A zero byte cannot travel through a C-string message intact, so only the error kind is fixed.
+// The message quotes the zero byte itself, which what() would cut short.
 TEST(LexerErrors, ZeroByteIsRejected) {
-    EXPECT_THROW(Lexer(std::string("a\0b", 3)).tokenize(), RuntimeError);
+    try {
+        Lexer(std::string("a\0b", 3)).tokenize();
+        FAIL() << "no error raised";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.message(), unknown(std::string(1, '\0'), 1));
+    }
 }
 
 } // namespace
