@@ -118,18 +118,21 @@ std::string httpGet(const std::string& url) {
         posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO) != 0)
         return std::string();
 
-    // "--" ends curl's options, so a URL that starts with "-" stays a URL; "--proto" keeps a URL
+    // "-q", which curl honours only as its first argument, skips the user's .curlrc: a fetch must
+    // not turn into an upload, a write to a file or a read of one because of who runs it. "--"
+    // ends curl's options, so a URL that starts with "-" stays a URL; "--proto" keeps a URL
     // taken from untrusted text away from file:// and every protocol other than HTTP(S); "-g"
     // stops curl from expanding [1-9999] and {a,b} in it into many fetches.
     char program[] = "curl";
+    char noConfig[] = "-q";
     char silent[] = "-s";
     char noGlob[] = "-g";
     char proto[] = "--proto";
     char protocols[] = "=http,https";
     char endOfOptions[] = "--";
-    char* argv[] = {
-        program, silent, noGlob, proto, protocols, endOfOptions, const_cast<char*>(url.c_str()),
-        nullptr};
+    char* argv[] = {program, noConfig,  silent,       noGlob,
+                    proto,   protocols, endOfOptions, const_cast<char*>(url.c_str()),
+                    nullptr};
 
     pid_t pid = 0;
     SpawnAttributes attributes;

@@ -5,10 +5,11 @@
 
 namespace zivorev {
 
-// Runs `curl -s --proto =http,https -- <url>` without a shell and returns everything it wrote
-// to its standard output, zero bytes included; curl's exit status is ignored. Returns "" when
-// no child can be started (curl missing, no descriptors or processes left, or a URL holding a
-// zero byte, which no argument vector can carry).
+// Runs `curl -q -s -g --proto =http,https -- <url>` without a shell (no configuration file, no
+// URL globbing) and returns everything it wrote to its standard output, zero bytes included;
+// curl's exit status is ignored. Returns "" when no child can be started (curl missing, no
+// descriptors or processes left, or a URL holding a zero byte, which no argument vector can
+// carry).
 std::string httpGet(const std::string& url);
 
 // Returns the raw text of the field "chat_id", "text" or "update_id" found by plain text search,

@@ -4,7 +4,8 @@
   live_server_test.py --zivorev BIN --examples DIR [fetch | echo_bot]
 
 fetch:    http_get against a server started here on a free port (exact bytes, large bodies,
-          error replies, cut-off transfers, the URL as sent, a closed port).
+          error replies, cut-off transfers, the URL as sent, a closed port, and a .curlrc
+          that must not change any of it).
 echo_bot: examples/echo_bot.vok end to end against examples/fake_feed.py, checking the replies
           the feed received.
 """
@@ -29,11 +30,12 @@ def vok_literal(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def run_script(source, cwd):
+def run_script(source, cwd, env=None):
     path = os.path.join(cwd, "case.vok")
     with open(path, "w", encoding="utf-8") as f:
         f.write(source)
-    return subprocess.run([ZIVOREV, path], cwd=cwd, capture_output=True, timeout=RUN_TIMEOUT)
+    return subprocess.run([ZIVOREV, path], cwd=cwd, env=env, capture_output=True,
+                          timeout=RUN_TIMEOUT)
 
 
 def closed_port():
@@ -47,6 +49,11 @@ BIG = bytes(range(33, 127)) * 4000
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
+    def record(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        self.server.requests.append((self.command, self.path, dict(self.headers), body))
+
     def send(self, status, body, headers=()):
         self.send_response(status)
         for name, value in headers:
@@ -55,7 +62,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def do_POST(self):
+        self.record()
+        self.send(200, b"posted")
+
+    do_PUT = do_POST
+
     def do_GET(self):
+        self.record()
         if self.path == "/body":
             self.send(200, BODY)
         elif self.path == "/big":
@@ -82,6 +96,7 @@ class Fetch(unittest.TestCase):
     def setUp(self):
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.server.daemon_threads = True
+        self.server.requests = []
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
         self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
@@ -118,6 +133,50 @@ class Fetch(unittest.TestCase):
     def test_closed_port_yields_empty_text(self):
         out = self.fetch_all([f"http://127.0.0.1:{closed_port()}/", self.base + "/body"])
         self.assertEqual(out, b"[]\n[" + BODY + b"]\n")
+
+    def test_user_curl_configuration_is_ignored(self):
+        # Each line, put in the .curlrc of whoever runs the script, would turn the fetch into
+        # something else: a read of a local file, a write to one, an upload, headers in the
+        # result, a request header. The real curl is first shown to honour the line, so the
+        # fetch through zivorev is known to face it.
+        home = self.dir.name
+        secret = os.path.join(home, "secret.txt")
+        with open(secret, "w") as f:
+            f.write("local secret")
+        stolen = os.path.join(home, "stolen.out")
+        env = dict(os.environ, HOME=home, CURL_HOME=home, XDG_CONFIG_HOME=home)
+        lines = [
+            # "next" starts a transfer of its own, which the command line's --proto misses.
+            f'url = "file://{secret}"\nnext',
+            f'output = "{stolen}"',
+            f'data-binary = "@{secret}"',
+            "include",
+            'header = "X-From-Curlrc: yes"',
+        ]
+        url = self.base + "/body"
+        for line in lines:
+            with self.subTest(line=line):
+                with open(os.path.join(home, ".curlrc"), "w") as f:
+                    f.write(line + "\n")
+                self.server.requests.clear()
+                plain = subprocess.run(["curl", "-s", "-g", "--proto", "=http,https", "--", url],
+                                       env=env, capture_output=True, timeout=RUN_TIMEOUT)
+                honoured = (plain.stdout != BODY or os.path.exists(stolen) or
+                            any(r[0] != "GET" or "X-From-Curlrc" in r[2]
+                                for r in self.server.requests))
+                self.assertTrue(honoured, "curl ignores this line even without -q")
+                if os.path.exists(stolen):
+                    os.remove(stolen)
+                self.server.requests.clear()
+
+                result = run_script(f'print("[" + http_get({vok_literal(url)}) + "]");\n',
+                                    home, env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, b"[" + BODY + b"]\n")
+                self.assertFalse(os.path.exists(stolen))
+                self.assertEqual([(r[0], r[1], r[3]) for r in self.server.requests],
+                                 [("GET", "/body", b"")])
+                self.assertNotIn("X-From-Curlrc", self.server.requests[0][2])
 
 
 class EchoBot(unittest.TestCase):
