@@ -5,8 +5,10 @@
 #include "runtime/Error.h"
 #include "runtime/Stack.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <pthread.h>
 #include <stdexcept>
@@ -85,7 +87,10 @@ int runScript(const std::string& path) {
         Parser parser(std::move(tokens));
         parser.currentFile = path;
         parser.run();
-    } catch (const OutputClosed&) {
+    } catch (const OutputClosed& e) {
+        // A reader that went away wants no more output, and no message either.
+        if (e.error != EPIPE)
+            std::fprintf(stderr, "Error: cannot write output: %s\n", std::strerror(e.error));
         return 1;
     } catch (const RuntimeError& e) {
         reportError(e.message());

@@ -2,21 +2,15 @@
 
 #include "functions/Input.h"
 #include "functions/Network.h"
+#include "functions/Output.h"
 #include "runtime/Error.h"
 #include "runtime/Sandbox.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <random>
 
 namespace zivorev {
-
-void writeLine(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
-        throw OutputClosed{};
-}
 
 namespace {
 

@@ -18,10 +18,4 @@ struct BuiltinRow {
 // The first row matching `name` and `argCount`, in table order; null when none does.
 BuiltinFn findBuiltin(std::string_view name, size_t argCount);
 
-// Thrown when standard output can no longer be written (a closed pipe): the run ends quietly.
-struct OutputClosed {};
-
-// Writes one line to standard output and flushes it.
-void writeLine(std::string_view text);
-
 } // namespace zivorev

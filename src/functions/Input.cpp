@@ -2,19 +2,35 @@
 
 #include "runtime/Sandbox.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 
 namespace zivorev {
 
 namespace {
+
+// The next byte of `f`, or EOF at its end or on a read error. A non-blocking input that has
+// nothing yet is waited for rather than taken for the end.
+int nextByte(std::FILE* f) {
+    for (;;) {
+        errno = 0;
+        const int c = std::getc(f);
+        if (c != EOF || !std::ferror(f) || (errno != EAGAIN && errno != EWOULDBLOCK)) return c;
+        std::clearerr(f);
+        pollfd in = {::fileno(f), POLLIN, 0};
+        while (::poll(&in, 1, -1) < 0 && errno == EINTR) {
+        }
+    }
+}
 
 // Reads one line (without its newline) from `f`; false at end of input or on a read error.
 bool readLine(std::FILE* f, std::string& line) {
     line.clear();
     int c;
     bool any = false;
-    while ((c = std::getc(f)) != EOF) {
+    while ((c = nextByte(f)) != EOF) {
         any = true;
         if (c == '\n') return true;
         line.push_back(char(c));

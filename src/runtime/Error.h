@@ -19,6 +19,12 @@ private:
     std::string text;
 };
 
+// Standard output can no longer be written; `error` is the errno of the failed write. A reader
+// that went away (EPIPE) ends the run quietly, any other cause is reported.
+struct OutputClosed {
+    int error;
+};
+
 } // namespace zivorev
 
 namespace zivorev {

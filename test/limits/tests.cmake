@@ -36,12 +36,16 @@ if(ZIVOREV_SANITIZE)
   endforeach()
 endif()
 
-# Shell drivers for what a script case cannot set up: a reader that goes away, a file that never
+# Drivers for what a script case cannot set up: a reader that goes away, a file that never
 # ends, and a limit on the address space.
 add_test(NAME limits/closed_pipe COMMAND bash ${ZIVOREV_LIMITS_DIR}/closed-pipe.sh
                                          $<TARGET_FILE:zivorev>)
 add_test(NAME limits/endless_file COMMAND bash ${ZIVOREV_LIMITS_DIR}/endless-file.sh
                                           $<TARGET_FILE:zivorev>)
+# Output that fails (a full device) and non-blocking standard streams.
+add_test(NAME limits/streams COMMAND ${Python3_EXECUTABLE} ${ZIVOREV_LIMITS_DIR}/streams.py
+                                     $<TARGET_FILE:zivorev>)
+set_tests_properties(limits/streams PROPERTIES TIMEOUT 120)
 if(ZIVOREV_SANITIZE)
   set(sanitized 1)
 else()
