@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs a configured, built tree into a temporary prefix, builds the Debian package from the
 # same tree, unpacks it into a temporary root (nothing is installed on the system), and checks that
-# both layouts hold the interpreter, the man page, the guide and the examples, and that the
-# installed interpreter runs an installed example exactly as the build tree's interpreter does.
+# both layouts hold the interpreter, the compressed man page, the guide, the copyright file and
+# changelog, the examples and the editor support, that the installed interpreter runs an installed
+# example exactly as the build tree's interpreter does, and that a script with a "#!" line runs as
+# a program with the installed interpreter on PATH. Then lintian checks the package: no error and
+# no warning.
 #
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR BUILT_ZIVOREV [EXAMPLE]   (EXAMPLE: hello.vok)
-# Exit status 77 means a needed tool is missing (ctest reports the test as skipped).
+# Exit status 77 means a needed tool is missing (ctest reports the test as skipped); without
+# lintian every other check still runs first.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -24,6 +28,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zivorev-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 failures=0
+lintian_missing=0
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
@@ -46,23 +51,54 @@ check_run() {
     fi
 }
 
-check_layout() {
-    local root=$1 label=$2
-    [[ -x $root/bin/zivorev ]] || fail "$label: bin/zivorev missing or not executable"
-    if [[ -f $source/docs/zivorev.1 ]]; then
-        [[ -f $root/share/man/man1/zivorev.1 ]] || fail "$label: share/man/man1/zivorev.1 missing"
+# A script made executable, with a "#!" line, started by its path with only the installed
+# interpreter on PATH.
+check_shebang() {
+    local root=$1 label=$2 script=$work/program-${2// /-}.vok got
+    printf '#!/usr/bin/env zivorev\nprint("started as a program");\n' >"$script"
+    chmod +x "$script"
+    if got=$(PATH="$root/bin:/usr/bin:/bin" "$script" 2>&1) && [[ $got == "started as a program" ]]; then
+        echo "ok: $label runs a #! script"
+    else
+        fail "$label: a #! script did not run: $got"
     fi
-    [[ -f $root/share/doc/zivorev/language.md ]] ||
-        fail "$label: share/doc/zivorev/language.md missing"
-    [[ -f $root/share/doc/zivorev/examples/$example ]] ||
-        fail "$label: share/doc/zivorev/examples/$example missing"
+}
+
+# Same bytes once decompressed.
+check_gzipped() {
+    local file=$1 original=$2 label=$3
+    if [[ ! -f $file ]]; then
+        fail "$label: ${file#"$work"/} missing"
+    elif ! gzip -dc "$file" | cmp -s - "$original"; then
+        fail "$label: ${file#"$work"/} is not $original compressed"
+    fi
+}
+
+check_layout() {
+    local root=$1 label=$2 doc=$1/share/doc/zivorev file
+    [[ -x $root/bin/zivorev ]] || fail "$label: bin/zivorev missing or not executable"
+    check_gzipped "$root/share/man/man1/zivorev.1.gz" "$source/docs/zivorev.1" "$label"
+    check_gzipped "$doc/changelog.gz" "$source/packaging/changelog" "$label"
+    for file in language.md README.md copyright editors/textmate/vok.tmLanguage.json \
+        editors/textmate/vok.tmLanguage editors/vscode/package.json \
+        editors/vscode/syntaxes/vok.tmLanguage.json examples/$example; do
+        [[ -f $doc/$file ]] || fail "$label: share/doc/zivorev/$file missing"
+    done
+    grep -q "^License: Expat" "$doc/copyright" 2>/dev/null ||
+        fail "$label: the copyright file names no licence"
+    for file in syntax/vok.vim ftdetect/vok.vim ftplugin/vok.vim; do
+        cmp -s "$root/share/vim/addons/$file" "$source/editors/vim/$file" ||
+            fail "$label: share/vim/addons/$file missing or different"
+        grep -qx "  - $file" "$root/share/vim/registry/zivorev.yaml" 2>/dev/null ||
+            fail "$label: the Vim registry entry does not list $file"
+    done
     # Every example in the source tree is installed.
-    local file
     while IFS= read -r file; do
         [[ -e $root/share/doc/zivorev/examples/$file ]] || fail "$label: examples/$file missing"
-    done < <(cd "$source/examples" && find . -type f | sed 's|^\./||')
+    done < <(cd "$source/examples" && find . -name __pycache__ -prune -o -type f -print | sed 's|^\./||')
     if [[ -x $root/bin/zivorev && -f $root/share/doc/zivorev/examples/$example ]]; then
         check_run "$root/bin/zivorev" "$root/share/doc/zivorev/examples" "$label"
+        check_shebang "$root" "$label"
     fi
 }
 
@@ -90,6 +126,16 @@ if (cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1; the
         if dpkg-deb -c "$deb" | awk '$2 != "root/root"' | grep -q .; then
             fail "package holds files not owned by root"
         fi
+        if command -v lintian >/dev/null; then
+            if lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1; then
+                echo "ok: lintian finds no error and no warning"
+            else
+                cat "$work/lintian.log"
+                fail "lintian rejects the package"
+            fi
+        else
+            lintian_missing=1
+        fi
     fi
 else
     cat "$work/cpack.log"
@@ -99,5 +145,9 @@ fi
 if ((failures > 0)); then
     echo "$failures failure(s)"
     exit 1
+fi
+if ((lintian_missing)); then
+    echo "SKIP: the rest passed, but lintian is not installed (Debian package lintian)"
+    exit 77
 fi
 echo "package test passed"
