@@ -12,8 +12,12 @@ come from --message options (or a small demo set), and more can be added while i
 
   curl 'http://127.0.0.1:8080/inject?chat_id=42&text=hello'
 
+It ends by itself once the bot has gone: when no call has come for --idle-exit seconds (a
+minute before the first call), or at once on Ctrl+C or kill.
+
 Usage: python3 fake_feed.py [--port 8080] [--conf echo_bot.conf] [--max-wait 2]
-                            [--message CHAT:TEXT]... [--message CHAT:]   (empty: a sticker)
+                            [--idle-exit 10] [--message CHAT:TEXT]... [--message CHAT:]
+                            (CHAT: with no text is a sticker)
 """
 
 import argparse
@@ -26,6 +30,7 @@ import urllib.parse
 
 TOKEN = "123456:TEST"
 DEMO_MESSAGES = [(42, "hello"), (42, "how are you?"), (7, None), (7, "bye")]
+FIRST_CALL_WAIT = 60.0
 
 
 def compact(value):
@@ -55,6 +60,11 @@ class Feed:
         self.next_update_id = 1001
         self.next_message_id = 1
         self.changed = threading.Condition()
+        # Calls in progress and when the last one ended, for stopping once the bot has gone.
+        self.calls = threading.Lock()
+        self.active = 0
+        self.last_call = None
+        self.started = time.monotonic()
         for chat, text in messages:
             self.add(chat, text)
 
@@ -82,6 +92,24 @@ class Feed:
                 if found or left <= 0:
                     return found[:limit]
                 self.changed.wait(left)
+
+    def call_started(self):
+        with self.calls:
+            self.active += 1
+
+    def call_ended(self):
+        with self.calls:
+            self.active -= 1
+            self.last_call = time.monotonic()
+
+    def idle_for(self, idle_exit):
+        """True when no call is running and none came for idle_exit seconds."""
+        with self.calls:
+            if self.active:
+                return False
+            if self.last_call is None:
+                return time.monotonic() - self.started > max(idle_exit, FIRST_CALL_WAIT)
+            return time.monotonic() - self.last_call > idle_exit
 
     def send(self, chat, text):
         with self.changed:
@@ -113,6 +141,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.reply(status, {"ok": False, "error_code": status, "description": description})
 
     def do_GET(self):
+        self.feed.call_started()
+        try:
+            self.answer()
+        finally:
+            self.feed.call_ended()
+
+    def answer(self):
         path = self.path.partition("?")[0]
         params = query_of(self.path)
         if path == "/inject":
@@ -150,12 +185,21 @@ def parse_message(text):
         raise argparse.ArgumentTypeError("CHAT must be a number") from None
 
 
+def stop_when_idle(server, feed, idle_exit):
+    while not feed.idle_for(idle_exit):
+        time.sleep(0.2)
+    print("no more calls from the bot; the fake feed stops", flush=True)
+    server.shutdown()
+
+
 def main():
     parser = argparse.ArgumentParser(description="Local fake chat bot feed for echo_bot.vok.")
     parser.add_argument("--port", type=int, default=8080, help="0 picks a free port")
     parser.add_argument("--conf", help="write the feed's base address into this file")
     parser.add_argument("--max-wait", type=float, default=2.0,
                         help="longest wait in seconds of a getUpdates call without news")
+    parser.add_argument("--idle-exit", type=float, default=10.0,
+                        help="end after this many seconds without a call; 0 runs until killed")
     parser.add_argument("--message", type=parse_message, action="append",
                         help="a message to hand out, CHAT:TEXT; CHAT: alone is a sticker")
     args = parser.parse_args()
@@ -168,6 +212,9 @@ def main():
         with open(args.conf, "w", encoding="utf-8") as conf:
             conf.write(f"# Base address of the fake feed, written by fake_feed.py\n{base}\n")
     print(f"fake feed at {base}", flush=True)
+    if args.idle_exit > 0:
+        threading.Thread(target=stop_when_idle, args=(server, Handler.feed, args.idle_exit),
+                         daemon=True).start()
     try:
         server.serve_forever()
     except KeyboardInterrupt:

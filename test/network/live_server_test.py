@@ -206,7 +206,7 @@ class EchoBot(unittest.TestCase):
         with tempfile.TemporaryDirectory() as work:
             conf = os.path.join(work, "echo_bot.conf")
             command = [sys.executable, os.path.join(EXAMPLES, "fake_feed.py"), "--port", "0",
-                       "--conf", conf, "--max-wait", "0"]
+                       "--conf", conf, "--max-wait", "0", "--idle-exit", "3"]
             command += [f"--message={m}" for m in self.MESSAGES]
             feed = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
@@ -219,16 +219,23 @@ class EchoBot(unittest.TestCase):
                 bot = subprocess.run([ZIVOREV, os.path.join(EXAMPLES, "echo_bot.vok")], cwd=work,
                                      capture_output=True, timeout=RUN_TIMEOUT)
             finally:
-                feed.terminate()
-                rest, errors = feed.communicate(timeout=30)
+                try:  # the feed ends by itself once the bot has gone
+                    rest, errors = feed.communicate(timeout=30)
+                except subprocess.TimeoutExpired:
+                    feed.kill()
+                    rest, errors = feed.communicate()
             self.assertEqual(errors, b"")
+            self.assertEqual(feed.returncode, 0)
             self.assertEqual(bot.returncode, 0, bot.stderr)
             self.assertEqual(bot.stderr, b"")
-            self.assertEqual(rest.decode("utf-8").splitlines(), self.EXPECTED_REPLIES)
+            stopped = "no more calls from the bot; the fake feed stops"
+            self.assertEqual(rest.decode("utf-8").splitlines(), self.EXPECTED_REPLIES + [stopped])
             lines = bot.stdout.decode("utf-8").splitlines()
-            self.assertEqual(lines[0], "chat 42 said [hello]; answered")
-            self.assertEqual(lines[-1], "stopped after 20 polls with 8 answers sent")
-            self.assertEqual(len(lines), len(self.MESSAGES) + 1)
+            self.assertTrue(lines[0].startswith("polling http://127.0.0.1:"), lines[0])
+            self.assertEqual(lines[1], "chat 42 said [hello]; answered")
+            quiet = [f"poll {9 + i}: no new messages ({1 + i} of 3 quiet polls)" for i in range(3)]
+            self.assertEqual(lines[-4:], quiet + ["stopped after 11 polls with 8 answers sent"])
+            self.assertEqual(len(lines), 1 + len(self.MESSAGES) + 4)
 
     def test_bot_without_address_does_nothing(self):
         with tempfile.TemporaryDirectory() as work:
