@@ -7,13 +7,11 @@ local function tak(x, y, z)
   return z
 end
 
--- Not a tail call, like the other versions: each level adds to the result.
 local function depth(n, acc)
   if n < 1 then
     return acc
   end
-  local result = depth(n - 1, acc + n % 7)
-  return result
+  return depth(n - 1, acc + n % 7)
 end
 
 local total = 0
