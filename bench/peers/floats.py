@@ -1,16 +1,9 @@
 # floats: Newton's square root of 1 to 3,000, an alternating series and a sum
-# of floating remainders. A script number lives as its six-decimal text, so
-# every operation's result is passed through that text (q) to give the same
-# digits.
-
-import math
-
-
-def q(x):
-    return float("%f" % x)
+# of floating remainders, in plain doubles, each printed to the thousandth.
 
 
 def text(x):
+    """Six decimals without trailing zeros, as the .vok script prints a float."""
     s = ("%f" % x).rstrip("0")
     return s[:-1] if s.endswith(".") else s
 
@@ -18,19 +11,20 @@ def text(x):
 def main():
     roots = 0.0
     for k in range(1, 3001):
-        x = q(q(k / 2.0) + 1)
+        x = k / 2.0 + 1
         for _ in range(8):
-            x = q(q(x + q(k / x)) / 2)
-        roots = q(roots + x)
+            x = (x + k / x) / 2
+        roots += x
     series = 0.0
     sign = 1.0
     for i in range(30000):
-        series = q(series + q(sign / (2 * i + 1)))
-        sign = q(0 - sign)
+        series += sign / (2 * i + 1)
+        sign = -sign
     wave = 0.0
     for i in range(30000):
-        wave = q(q(wave + q(math.fmod(q(i * 0.37), 1.5))) - 0.75)
-    print(text(roots) + " " + text(q(series * 4)) + " " + text(wave))
+        wave += (i * 0.37) % 1.5 - 0.75
+    print(text(round(roots * 1000) / 1000), text(round(series * 4000) / 1000),
+          text(round(wave * 1000) / 1000))
 
 
 main()
