@@ -1,5 +1,6 @@
 #include "Driver.h"
 
+#include "Include.h"
 #include "Parser.h"
 #include "functions/Builtins.h"
 #include "runtime/Error.h"
@@ -51,12 +52,13 @@ void* threadEntry(void* arg) {
     return nullptr;
 }
 
-void reportError(const std::string& message) {
+// The message, then where it happened when that is known.
+void reportError(const std::string& message, const ScriptError* where = nullptr) {
     std::fflush(stdout);
     std::string report = message + "\n";
-    if (errorSite.known) {
-        report += "  at line " + std::to_string(errorSite.line);
-        if (errorSite.file != 0) report += " of " + sourceFile(errorSite.file);
+    if (where) {
+        report += "  at line " + std::to_string(where->line);
+        if (where->file != 0) report += " of " + sourceFile(where->file);
         report += "\n";
     }
     std::fwrite(report.data(), 1, report.size(), stderr);
@@ -73,15 +75,13 @@ int runScript(const std::string& path) {
     }
     try {
         beginMainScript(path);
-        errorSite = {};
         std::vector<Token> tokens;
         {
             Lexer lexer(std::move(text));
             try {
                 tokens = lexer.tokenize();
-            } catch (...) {
-                noteErrorSite(lexer.currentLine(), 0);
-                throw;
+            } catch (const std::exception& e) {
+                rethrowAt(e, lexer.currentLine(), 0);
             }
         }
         Parser parser(std::move(tokens));
@@ -91,6 +91,9 @@ int runScript(const std::string& path) {
         // A reader that went away wants no more output, and no message either.
         if (e.error != EPIPE)
             std::fprintf(stderr, "Error: cannot write output: %s\n", std::strerror(e.error));
+        return 1;
+    } catch (const ScriptError& e) {
+        reportError(e.message, &e);
         return 1;
     } catch (const RuntimeError& e) {
         reportError(e.message());

@@ -1,4 +1,6 @@
-// Running scripts: the run loop, whole-file reading and script inclusion.
+// Script inclusion and whole-file reading.
+#include "Include.h"
+
 #include "Parser.h"
 
 #include "runtime/Error.h"
@@ -110,40 +112,17 @@ void processInclude(std::string name, Context& context, std::string currentFile)
     std::vector<Token> tokens;
     try {
         tokens = lexer.tokenize();
-    } catch (...) {
-        noteErrorSite(lexer.currentLine(), id);
-        throw;
+    } catch (const std::exception& e) {
+        rethrowAt(e, lexer.currentLine(), id);
     }
-    Parser included(std::move(tokens));
-    included.context = context;
+    // The included file runs in the includer's global scope itself. That is what running it in a
+    // copy and copying the result back amounts to: nothing else runs meanwhile, and after an error
+    // in it the whole run ends.
+    Parser included(std::move(tokens), context);
     included.currentFile = candidate;
     included.isIncluded = true;
     included.fileId = id;
     included.run();
-    context = included.context;
-}
-
-void Parser::run() {
-    while (!at(TokenType::EndOfFile)) {
-        NodePtr node;
-        try {
-            node = statement();
-        } catch (...) {
-            noteErrorSite(current().line, fileId);
-            throw;
-        }
-        currentStatement = node.get();
-        try {
-            node->exec(context);
-        } catch (...) {
-            noteErrorSite(currentStatement->line, currentStatement->file);
-            throw;
-        }
-        if (context.returning) {
-            noteErrorSite(node->line, node->file);
-            throw RuntimeError("Runtime Error: return outside a function");
-        }
-    }
 }
 
 } // namespace zivorev

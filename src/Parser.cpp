@@ -19,7 +19,16 @@ constexpr uint32_t maxTreeDepth = 100000;
 
 } // namespace
 
-Parser::Parser(std::vector<Token> t) : tokens(std::move(t)) {
+Parser::Parser(std::vector<Token> t)
+    : tokens(std::move(t)), ownContext(std::make_unique<Context>()), context(*ownContext) {
+    endWithEndOfFile();
+}
+
+Parser::Parser(std::vector<Token> t, Context& shared) : tokens(std::move(t)), context(shared) {
+    endWithEndOfFile();
+}
+
+void Parser::endWithEndOfFile() {
     if (tokens.empty() || tokens.back().type != TokenType::EndOfFile)
         tokens.push_back(
             {TokenType::EndOfFile, std::string(), tokens.empty() ? 1 : tokens.back().line});
@@ -55,13 +64,15 @@ NodePtr Parser::bounded(NodePtr node) {
 
 // One left-associative level: operand { op operand }, where op is any of `ops`; with `repeat`
 // false at most one operator is taken (a comparison does not chain).
-NodePtr Parser::binaryLevel(NodePtr (Parser::*operand)(), std::initializer_list<TokenType> ops,
+NodePtr Parser::binaryLevel(NodePtr (Parser::*operand)(), std::initializer_list<OpToken> ops,
                             bool repeat) {
     NodePtr left = (this->*operand)();
-    while (std::find(ops.begin(), ops.end(), current().type) != ops.end()) {
-        const char op = current().value[0];
+    for (;;) {
+        auto it = std::find_if(ops.begin(), ops.end(),
+                               [&](const OpToken& o) { return o.token == current().type; });
+        if (it == ops.end()) break;
         step();
-        left = bounded(BinOpNode::make(op, std::move(left), (this->*operand)()));
+        left = bounded(BinOpNode::make(it->op, std::move(left), (this->*operand)()));
         if (!repeat) break;
     }
     return left;
@@ -69,29 +80,35 @@ NodePtr Parser::binaryLevel(NodePtr (Parser::*operand)(), std::initializer_list<
 
 // logicalOr -> logicalAnd { "||" logicalAnd }
 NodePtr Parser::logicalOr() {
-    return binaryLevel(&Parser::logicalAnd, {TokenType::OrOr});
+    return binaryLevel(&Parser::logicalAnd, {{TokenType::OrOr, Op::Or}});
 }
 
 // logicalAnd -> comparison { "&&" comparison }
 NodePtr Parser::logicalAnd() {
-    return binaryLevel(&Parser::comparison, {TokenType::AndAnd});
+    return binaryLevel(&Parser::comparison, {{TokenType::AndAnd, Op::And}});
 }
 
 // comparison -> expression [ ("==" | "!=" | "<" | ">") expression ]
 NodePtr Parser::comparison() {
-    return binaryLevel(
-        &Parser::expression,
-        {TokenType::EqualEqual, TokenType::NotEqual, TokenType::Less, TokenType::Greater}, false);
+    return binaryLevel(&Parser::expression,
+                       {{TokenType::EqualEqual, Op::Equal},
+                        {TokenType::NotEqual, Op::NotEqual},
+                        {TokenType::Less, Op::Less},
+                        {TokenType::Greater, Op::Greater}},
+                       false);
 }
 
 // expression -> multiplication { ("+" | "-") multiplication }
 NodePtr Parser::expression() {
-    return binaryLevel(&Parser::multiplication, {TokenType::Plus, TokenType::Minus});
+    return binaryLevel(&Parser::multiplication,
+                       {{TokenType::Plus, Op::Add}, {TokenType::Minus, Op::Sub}});
 }
 
 // multiplication -> primary { ("*" | "/" | "%") primary }
 NodePtr Parser::multiplication() {
-    return binaryLevel(&Parser::primary, {TokenType::Star, TokenType::Slash, TokenType::Percent});
+    return binaryLevel(
+        &Parser::primary,
+        {{TokenType::Star, Op::Mul}, {TokenType::Slash, Op::Div}, {TokenType::Percent, Op::Mod}});
 }
 
 // arguments -> "(" [ expression { "," expression } ] ")"
@@ -119,52 +136,51 @@ NodePtr Parser::primary() {
     case TokenType::Minus: {
         step();
         NodePtr operand = primary();
-        return bounded(BinOpNode::make('-', std::make_unique<NumberNode>("0"), std::move(operand)));
+        return bounded(BinOpNode::make(Op::Sub, makeNode<NumberNode>("0"), std::move(operand)));
     }
     case TokenType::Bang: {
         step();
-        return bounded(std::make_unique<UnaryOpNode>("!", primary()));
+        return bounded(makeNode<NotNode>(primary()));
     }
     case TokenType::Number:
-        return std::make_unique<NumberNode>(consume(TokenType::Number).value);
+        return makeNode<NumberNode>(consume(TokenType::Number).value);
     case TokenType::StringLiteral:
-        return std::make_unique<StringNode>(consume(TokenType::StringLiteral).value);
+        return makeNode<StringNode>(consume(TokenType::StringLiteral).value);
     case TokenType::KwTrue:
         step();
-        return std::make_unique<BoolNode>(true);
+        return makeNode<BoolNode>(true);
     case TokenType::KwFalse:
         step();
-        return std::make_unique<BoolNode>(false);
+        return makeNode<BoolNode>(false);
     case TokenType::Identifier: {
-        const Symbol name = intern(consume(TokenType::Identifier).value);
-        if (at(TokenType::LParen))
-            return bounded(std::make_unique<FuncCallNode>(name, argumentList()));
+        Binding& name = bind(consume(TokenType::Identifier));
+        if (at(TokenType::LParen)) return bounded(makeNode<FuncCallNode>(name, argumentList()));
         if (at(TokenType::PlusPlus)) {
             step();
-            return std::make_unique<PostIncNode>(name);
+            return makeNode<PostIncNode>(name);
         }
-        return std::make_unique<VarAccessNode>(name);
+        return makeNode<VarAccessNode>(name);
     }
     case TokenType::KwRound:
     case TokenType::KwRandom: {
-        const Symbol name = intern(t.value);
+        Binding& name = bind(t);
         step();
-        return bounded(std::make_unique<FuncCallNode>(name, argumentList()));
+        return bounded(makeNode<FuncCallNode>(name, argumentList()));
     }
     case TokenType::KwGet: {
         step();
         consume(TokenType::LParen);
-        const Symbol name = intern(consume(TokenType::Identifier).value);
+        Binding& name = bind(consume(TokenType::Identifier));
         consume(TokenType::Comma);
         NodePtr index = expression();
         consume(TokenType::RParen);
-        return bounded(std::make_unique<ArrayGetNode>(name, std::move(index)));
+        return bounded(makeNode<ArrayGetNode>(name, std::move(index)));
     }
     case TokenType::KwInput:
         step();
         consume(TokenType::LParen);
         consume(TokenType::RParen);
-        return std::make_unique<InputNode>();
+        return makeNode<InputNode>();
     case TokenType::LParen: {
         step();
         NodePtr inner = expression();

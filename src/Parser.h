@@ -1,11 +1,14 @@
 #pragma once
 // Recursive-descent parser. `run` parses one top-level statement, runs it, throws it away, and
 // only then parses the next; function definitions and includes take effect while being parsed.
+// Names are resolved to their bindings in `context` as they are parsed.
 #include "Lexer.h"
 #include "runtime/Context.h"
 #include "runtime/Node.h"
+#include "runtime/Operator.h"
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,16 +18,25 @@ class BlockNode;
 
 class Parser {
 public:
+    // A parser with a fresh global scope of its own.
     explicit Parser(std::vector<Token> tokens);
+    // A parser over the global scope `shared` (an included file's, a prompt's).
+    Parser(std::vector<Token> tokens, Context& shared);
 
+    // Parses and runs statements until the end of the tokens (defined in RunLoop.cpp).
     void run();
     NodePtr statement();
-    std::unique_ptr<BlockNode> parseBlock();
+    Owned<BlockNode> parseBlock();
     void processUsing(const std::string& name, Context& context);
 
     std::vector<Token> tokens;
     uint64_t pos = 0;
-    Context context;
+
+private:
+    std::unique_ptr<Context> ownContext;
+
+public:
+    Context& context;
     std::string currentFile;
     bool isIncluded = false;
     uint32_t fileId = 0; // which source file the tokens came from, for error reports
@@ -47,8 +59,14 @@ private:
     void step() {
         if (pos + 1 < tokens.size()) ++pos;
     }
+    void endWithEndOfFile();
+    Binding& bind(const Token& name) { return context.binding(intern(name.value)); }
     NodeList argumentList();
-    NodePtr binaryLevel(NodePtr (Parser::*operand)(), std::initializer_list<TokenType> ops,
+    struct OpToken {
+        TokenType token;
+        Op op;
+    };
+    NodePtr binaryLevel(NodePtr (Parser::*operand)(), std::initializer_list<OpToken> ops,
                         bool repeat = true);
     NodePtr bounded(NodePtr node);
     void enter();
@@ -69,23 +87,4 @@ private:
     NodePtr identifierStatement();
 };
 
-// The directory part of `path`, ending with its separator; "./" when there is none.
-std::string getDirectory(const std::string& path);
-
-// Runs the script `name` as a library of declarations in a copy of `context`, then copies the
-// result back. Throws "Include Error: ..." when it cannot be found or forms a cycle.
-void processInclude(std::string name, Context& context, std::string currentFile);
-
-// Reads the whole file; false when it cannot be opened (a directory counts as unopenable).
-bool readWholeFile(const std::string& path, std::string& text);
-
-// Paths of the files whose statements are running, for error reports; 0 is the main script.
-uint32_t registerSourceFile(const std::string& path);
-const std::string& sourceFile(uint32_t id);
-
-} // namespace zivorev
-
-namespace zivorev {
-// Resets the per-run records (source files, include chain) for a run of the script `path`.
-void beginMainScript(const std::string& path);
 } // namespace zivorev

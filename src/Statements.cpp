@@ -2,6 +2,7 @@
 // it).
 #include "Parser.h"
 
+#include "Include.h"
 #include "functions/Function.h"
 #include "runtime/ControlNodes.h"
 #include "runtime/Error.h"
@@ -13,7 +14,24 @@ namespace zivorev {
 namespace {
 
 NodePtr emptyBlock() {
-    return std::make_unique<BlockNode>();
+    return makeNode<BlockNode>();
+}
+
+// The statement forms an included file's parser replaces by empty blocks, by first token (every
+// statement that starts with an identifier is an assignment, a call or an increment).
+bool droppedWhenIncluded(TokenType first) {
+    switch (first) {
+    case TokenType::KwWhile:
+    case TokenType::KwFor:
+    case TokenType::KwIf:
+    case TokenType::KwPrint:
+    case TokenType::KwVok:
+    case TokenType::KwSet:
+    case TokenType::Identifier:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -21,8 +39,9 @@ NodePtr emptyBlock() {
 NodePtr Parser::statement() {
     enter();
     const int32_t line = current().line;
+    const TokenType first = current().type;
     NodePtr node;
-    switch (current().type) {
+    switch (first) {
     case TokenType::KwInclude:
         node = includeStatement();
         break;
@@ -72,15 +91,16 @@ NodePtr Parser::statement() {
     default:
         throw RuntimeError("Unknown statement " + current().value);
     }
+    if (isIncluded && droppedWhenIncluded(first)) node = emptyBlock();
     node->line = line;
     node->file = fileId;
     return bounded(std::move(node));
 }
 
 // block -> "{" { statement } "}"
-std::unique_ptr<BlockNode> Parser::parseBlock() {
+Owned<BlockNode> Parser::parseBlock() {
     consume(TokenType::LBrace);
-    auto block = std::make_unique<BlockNode>();
+    auto block = makeNode<BlockNode>();
     while (!at(TokenType::RBrace) && !at(TokenType::EndOfFile))
         block->append(statement());
     consume(TokenType::RBrace);
@@ -97,9 +117,8 @@ NodePtr Parser::includeStatement() {
     consume(TokenType::Semicolon);
     try {
         processInclude(std::move(name), context, currentFile);
-    } catch (...) {
-        noteErrorSite(line, fileId);
-        throw;
+    } catch (const std::exception& e) {
+        rethrowAt(e, line, fileId); // errors of the included file's own have their place already
     }
     return emptyBlock();
 }
@@ -117,7 +136,7 @@ NodePtr Parser::usingStatement() {
     }
     consume(TokenType::Semicolon);
     processUsing(moduleName, context);
-    return std::make_unique<UsingNode>(moduleName);
+    return makeNode<UsingNode>(moduleName);
 }
 
 void Parser::processUsing(const std::string&, Context&) {}
@@ -137,11 +156,11 @@ NodePtr Parser::globalDeclaration() {
         break;
     }
     step();
-    const Symbol name = intern(consume(TokenType::Identifier).value);
+    Binding& name = bind(consume(TokenType::Identifier));
     consume(TokenType::Assign);
     NodePtr init = expression();
     consume(TokenType::Semicolon);
-    return std::make_unique<GlobalVarDeclNode>(std::move(type), name, std::move(init));
+    return makeNode<GlobalVarDeclNode>(std::move(type), name, std::move(init));
 }
 
 // function -> type Identifier "(" [ param { "," param } ] ")" block
@@ -149,13 +168,12 @@ NodePtr Parser::globalDeclaration() {
 NodePtr Parser::typedStatement() {
     std::string type = current().value;
     step();
-    const std::string nameText = consume(TokenType::Identifier).value;
-    const Symbol name = intern(nameText);
+    Binding& name = bind(consume(TokenType::Identifier));
     if (!at(TokenType::LParen)) {
         consume(TokenType::Assign);
         NodePtr init = expression();
         consume(TokenType::Semicolon);
-        return std::make_unique<VarDeclNode>(std::move(type), name, std::move(init));
+        return makeNode<VarDeclNode>(std::move(type), name, std::move(init));
     }
     consume(TokenType::LParen);
     std::vector<FuncParam> params;
@@ -163,18 +181,17 @@ NodePtr Parser::typedStatement() {
         for (;;) {
             std::string paramType = current().value;
             step();
-            std::string paramName = consume(TokenType::Identifier).value;
-            const Symbol sym = intern(paramName);
+            const Token& paramName = consume(TokenType::Identifier);
             const Type kind = typeFromName(paramType);
-            params.push_back({std::move(paramType), std::move(paramName), sym, kind});
+            params.push_back({std::move(paramType), paramName.value, &bind(paramName), kind});
             if (!at(TokenType::Comma)) break;
             consume(TokenType::Comma);
         }
     }
     consume(TokenType::RParen);
     std::shared_ptr<BlockNode> body = parseBlock();
-    context.defineFunc(name, std::make_shared<FuncDefNode>(std::move(type), name, std::move(params),
-                                                           std::move(body)));
+    name.function = std::make_shared<FuncDefNode>(std::move(type), name.name, std::move(params),
+                                                  std::move(body));
     return emptyBlock();
 }
 
@@ -184,7 +201,7 @@ NodePtr Parser::returnStatement() {
     NodePtr value;
     if (!at(TokenType::Semicolon)) value = expression();
     consume(TokenType::Semicolon);
-    return std::make_unique<ReturnNode>(std::move(value));
+    return makeNode<ReturnNode>(std::move(value));
 }
 
 // while -> "while" "(" logicalOr ")" block
@@ -193,9 +210,8 @@ NodePtr Parser::whileStatement() {
     consume(TokenType::LParen);
     NodePtr condition = logicalOr();
     consume(TokenType::RParen);
-    NodePtr body = parseBlock();
-    if (isIncluded) return emptyBlock();
-    return std::make_unique<WhileNode>(std::move(condition), std::move(body));
+    Owned<BlockNode> body = parseBlock();
+    return makeNode<WhileNode>(std::move(condition), std::move(body));
 }
 
 // for -> "for" "(" ( ";" | statement ) [ comparison ] ";" [ Identifier "=" expression | expression
@@ -210,25 +226,24 @@ NodePtr Parser::forStatement() {
         init = statement();
     NodePtr condition;
     if (at(TokenType::Semicolon))
-        condition = std::make_unique<BoolNode>(true);
+        condition = makeNode<BoolNode>(true);
     else
         condition = comparison();
     consume(TokenType::Semicolon);
     NodePtr update;
     if (!at(TokenType::RParen)) {
         if (at(TokenType::Identifier) && tokens[pos + 1].type == TokenType::Assign) {
-            const Symbol name = intern(consume(TokenType::Identifier).value);
+            Binding& name = bind(consume(TokenType::Identifier));
             consume(TokenType::Assign);
-            update = std::make_unique<VarAssignNode>(name, expression());
+            update = makeNode<VarAssignNode>(name, expression());
         } else {
             update = expression();
         }
     }
     consume(TokenType::RParen);
-    NodePtr body = parseBlock();
-    if (isIncluded) return emptyBlock();
-    return std::make_unique<ForNode>(std::move(init), std::move(condition), std::move(update),
-                                     std::move(body));
+    Owned<BlockNode> body = parseBlock();
+    return makeNode<ForNode>(std::move(init), std::move(condition), std::move(update),
+                             std::move(body));
 }
 
 // if -> "if" "(" logicalOr ")" block [ "else" ( if | block ) ]
@@ -237,7 +252,7 @@ NodePtr Parser::ifStatement() {
     consume(TokenType::LParen);
     NodePtr condition = logicalOr();
     consume(TokenType::RParen);
-    NodePtr thenBranch = parseBlock();
+    Owned<BlockNode> thenBlock = parseBlock();
     NodePtr elseBranch;
     if (at(TokenType::KwElse)) {
         consume(TokenType::KwElse);
@@ -246,55 +261,50 @@ NodePtr Parser::ifStatement() {
         else
             elseBranch = parseBlock();
     }
-    if (isIncluded) return emptyBlock();
-    return std::make_unique<IfNode>(std::move(condition), std::move(thenBranch),
-                                    std::move(elseBranch));
+    return makeNode<IfNode>(std::move(condition), std::move(thenBlock), std::move(elseBranch));
 }
 
 // print -> "print" "(" expression ")" ";"
 NodePtr Parser::printStatement() {
-    const Symbol name = intern(consume(TokenType::KwPrint).value);
+    Binding& name = bind(consume(TokenType::KwPrint));
     consume(TokenType::LParen);
     NodeList args;
     args.push_back(expression());
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
-    if (isIncluded) return emptyBlock();
-    return std::make_unique<FuncCallNode>(name, std::move(args));
+    return makeNode<FuncCallNode>(name, std::move(args));
 }
 
 // vok -> "vok" "(" ")" ";"
 NodePtr Parser::vokStatement() {
-    const Symbol name = intern(consume(TokenType::KwVok).value);
+    Binding& name = bind(consume(TokenType::KwVok));
     consume(TokenType::LParen);
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
-    if (isIncluded) return emptyBlock();
-    return std::make_unique<FuncCallNode>(name, NodeList());
+    return makeNode<FuncCallNode>(name, NodeList());
 }
 
 // array -> "array" Identifier Number ";"
 NodePtr Parser::arrayDeclaration() {
     consume(TokenType::KwArray);
-    const Symbol name = intern(consume(TokenType::Identifier).value);
+    Binding& name = bind(consume(TokenType::Identifier));
     const int32_t size = textToInt(consume(TokenType::Number).value);
     consume(TokenType::Semicolon);
-    return std::make_unique<ArrayDeclNode>(name, size);
+    return makeNode<ArrayDeclNode>(name, size);
 }
 
 // set -> "set" "(" Identifier "," expression "," expression ")" ";"
 NodePtr Parser::arraySet() {
     consume(TokenType::KwSet);
     consume(TokenType::LParen);
-    const Symbol name = intern(consume(TokenType::Identifier).value);
+    Binding& name = bind(consume(TokenType::Identifier));
     consume(TokenType::Comma);
     NodePtr index = expression();
     consume(TokenType::Comma);
     NodePtr value = expression();
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
-    if (isIncluded) return emptyBlock();
-    return std::make_unique<ArraySetNode>(name, std::move(index), std::move(value));
+    return makeNode<ArraySetNode>(name, std::move(index), std::move(value));
 }
 
 // assignment -> Identifier "=" expression ";"
@@ -302,23 +312,20 @@ NodePtr Parser::arraySet() {
 // increment  -> Identifier "++" ";"
 NodePtr Parser::identifierStatement() {
     const TokenType next = tokens[pos + 1].type;
+    if (next != TokenType::Assign && next != TokenType::LParen && next != TokenType::PlusPlus)
+        throw RuntimeError("Unknown statement " + current().value);
+    Binding& name = bind(consume(TokenType::Identifier));
     NodePtr node;
     if (next == TokenType::Assign) {
-        const Symbol name = intern(consume(TokenType::Identifier).value);
         consume(TokenType::Assign);
-        node = std::make_unique<VarAssignNode>(name, expression());
+        node = makeNode<VarAssignNode>(name, expression());
     } else if (next == TokenType::LParen) {
-        const Symbol name = intern(consume(TokenType::Identifier).value);
-        node = std::make_unique<FuncCallNode>(name, argumentList());
-    } else if (next == TokenType::PlusPlus) {
-        const Symbol name = intern(consume(TokenType::Identifier).value);
-        consume(TokenType::PlusPlus);
-        node = std::make_unique<PostIncNode>(name);
+        node = makeNode<FuncCallNode>(name, argumentList());
     } else {
-        throw RuntimeError("Unknown statement " + current().value);
+        consume(TokenType::PlusPlus);
+        node = makeNode<PostIncNode>(name);
     }
     consume(TokenType::Semicolon);
-    if (isIncluded) return emptyBlock();
     return node;
 }
 

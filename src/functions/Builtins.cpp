@@ -16,7 +16,7 @@ namespace {
 
 Value print(NodeList& args, Context& ctx) {
     Value v = args[0]->eval(ctx);
-    char buf[16];
+    TextBuf buf;
     writeLine(v.text(buf));
     return Value::voidValue();
 }
@@ -62,14 +62,14 @@ Value httpGetFn(NodeList& args, Context& ctx) {
 Value jsonGetFn(NodeList& args, Context& ctx) {
     Value text = args[0]->eval(ctx);
     Value key = args[1]->eval(ctx);
-    char tb[16], kb[16];
+    TextBuf tb, kb;
     return Value(Type::String, jsonGet(text.text(tb), key.text(kb)));
 }
 
 Value strContains(NodeList& args, Context& ctx) {
     Value text = args[0]->eval(ctx);
     Value part = args[1]->eval(ctx);
-    char tb[16], pb[16];
+    TextBuf tb, pb;
     return Value::ofBool(text.text(tb).find(part.text(pb)) != std::string_view::npos);
 }
 

@@ -1,6 +1,5 @@
 #include "Function.h"
 
-#include "runtime/ControlNodes.h"
 #include "runtime/Error.h"
 #include "runtime/Sandbox.h"
 #include "runtime/Stack.h"
@@ -27,8 +26,7 @@ ReturnNode::ReturnNode(NodePtr e) : expr(std::move(e)) {
 }
 
 void ReturnNode::exec(Context& ctx) {
-    Value v = expr ? expr->eval(ctx) : Value::voidValue();
-    ctx.returned.value = std::move(v);
+    ctx.returned = expr ? expr->eval(ctx) : Value::voidValue();
     ctx.returning = true;
 }
 
@@ -38,8 +36,8 @@ void ReturnNode::dump(std::ostream& out, int indent) const {
     if (expr) expr->dump(out, indent + 1);
 }
 
-FuncCallNode::FuncCallNode(Symbol name, NodeList a)
-    : name(name), args(std::move(a)), builtin(findBuiltin(symbolName(name), args.size())) {
+FuncCallNode::FuncCallNode(Binding& b, NodeList a)
+    : binding(b), args(std::move(a)), builtin(findBuiltin(symbolName(b.name), args.size())) {
     for (const auto& arg : args)
         depth = std::max(depth, arg->depth + 1);
 }
@@ -53,32 +51,55 @@ Value FuncCallNode::eval(Context& ctx) {
     return callUser(ctx);
 }
 
-Value FuncCallNode::callUser(Context& ctx) {
-    FuncDefNode* fn = ctx.findFunc(name);
+namespace {
+
+[[noreturn, gnu::noinline]] void badCall(const FuncDefNode* fn, Symbol name) {
     if (!fn) throw RuntimeError("Runtime Error: Function '" + symbolName(name) + "' not found!");
+    throw RuntimeError("Args count mismatch for '" + symbolName(name) + "'");
+}
+
+// Runs `fn` with the evaluated arguments: they are bound in order, so with two parameters of one
+// name the later replaces the earlier.
+Value invoke(Context& ctx, const FuncDefNode& fn, Value* argv, size_t n) {
+    CallScope scope(ctx);
+    for (size_t i = 0; i < n; ++i)
+        ctx.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(argv[i]));
+    fn.body->run(ctx);
+    if (!ctx.returning) return Value::voidValue();
+    ctx.returning = false;
+    return std::move(ctx.returned);
+}
+
+} // namespace
+
+Value FuncCallNode::callUser(Context& ctx) {
+    // The definition stays alive for the whole call: definitions change only while statements
+    // are parsed, never while one runs.
+    const FuncDefNode* fn = binding.function.get();
     const size_t n = args.size();
-    if (n != fn->params.size())
-        throw RuntimeError("Args count mismatch for '" + symbolName(name) + "'");
+    if (!fn || n != fn->params.size()) [[unlikely]]
+        badCall(fn, binding.name);
     checkStack();
     countStep();
 
     // Arguments are evaluated in the caller's scope, each before the next, and none is visible
     // to the others.
-    Context scope(ctx);
+    constexpr size_t inPlace = 4;
+    if (n <= inPlace) {
+        Value argv[inPlace];
+        for (size_t i = 0; i < n; ++i)
+            argv[i] = args[i]->eval(ctx);
+        return invoke(ctx, *fn, argv, n);
+    }
+    std::vector<Value> argv(n);
     for (size_t i = 0; i < n; ++i)
-        scope.addArgument(args[i]->eval(ctx));
-    for (size_t i = 0; i < n; ++i)
-        scope.nameArgument(i, fn->params[i].symbol, fn->params[i].typeName);
-    const Node* caller = currentStatement;
-    fn->body->run(scope);
-    currentStatement = caller;
-    if (scope.returning) return std::move(scope.returned.value);
-    return Value::voidValue();
+        argv[i] = args[i]->eval(ctx);
+    return invoke(ctx, *fn, argv.data(), n);
 }
 
 void FuncCallNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
-    out << "FuncCallNode " << symbolName(name) << (builtin ? " builtin" : "") << '\n';
+    out << "FuncCallNode " << symbolName(binding.name) << (builtin ? " builtin" : "") << '\n';
     for (const auto& a : args)
         a->dump(out, indent + 1);
 }

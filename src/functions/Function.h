@@ -2,7 +2,7 @@
 // User-defined functions: definitions, `return`, and the call node through which every call,
 // built-in or user-defined, is made.
 #include "functions/Builtins.h"
-#include "runtime/Node.h"
+#include "runtime/ControlNodes.h"
 
 #include <memory>
 #include <string>
@@ -13,11 +13,9 @@ namespace zivorev {
 struct FuncParam {
     std::string type;
     std::string name;
-    Symbol symbol; // `name`, interned
-    Type typeName; // `type`, as the operators see it
+    Binding* binding; // `name`'s
+    Type kind;        // `type`, as the operators see it
 };
-
-class BlockNode;
 
 class FuncDefNode : public Node {
 public:
@@ -37,6 +35,7 @@ public:
     explicit ReturnNode(NodePtr expr);
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
+    void releaseChildren(std::vector<Node*>& out) override { release(expr, out); }
 
     NodePtr expr; // possibly empty
 };
@@ -45,11 +44,15 @@ class FuncCallNode : public Node {
 public:
     // Which built-in row answers the call is fixed here: the table is fixed, and matching needs
     // only the name and the argument count.
-    FuncCallNode(Symbol name, NodeList args);
+    FuncCallNode(Binding& binding, NodeList args);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
+    void releaseChildren(std::vector<Node*>& out) override {
+        for (auto& a : args)
+            release(a, out);
+    }
 
-    Symbol name;
+    Binding& binding;
     NodeList args;
 
 private:

@@ -1,140 +1,131 @@
 #pragma once
-// One scope of a running script. There are two kinds: a global scope (no parent) and one scope per
-// running user-function call, whose parent is the caller's scope. Lookups go outward through the
-// chain. The call scopes of one global scope always form a stack (a call scope only exists while
-// its call runs, and only the innermost one is ever evaluated in), so their entries live in one
-// shared pair of vectors, innermost last, and scanning those from the end walks the chain outward.
-#include "Symbol.h"
-#include "Value.h"
+// The scopes of a running script. There are two kinds: the global scope, and one scope per
+// running user-function call, whose parent is the caller's scope. Since a call scope exists only
+// while its call runs and only the innermost one is ever evaluated in, the call scopes form a
+// stack, and every name's nearest binding is kept in place in its Binding: a call that declares a
+// name saves the binding it hides on a stack of saved bindings and restores it when it returns.
+// The parser resolves each name to its Binding once, so no lookup ever searches.
+#include "Binding.h"
 
 #include <cstddef>
+#include <deque>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace zivorev {
 
-class FuncDefNode;
-using Array = std::vector<Value>;
-
-// The result a `return` hands to the call that runs it.
-struct ReturnValue {
-    Value value;
-};
-
 class Context {
 public:
-    Context(); // a fresh global scope
-    // A call scope whose parent is `caller`.
-    explicit Context(Context& caller)
-        : parent(&caller), root(caller.root), tables(caller.tables),
-          varBase(tables->frames.vars.size()), arrayBase(tables->frames.arrays.size()) {}
-    ~Context() {
-        if (root != this) {
-            auto& frames = tables->frames;
-            frames.vars.erase(frames.vars.begin() + std::ptrdiff_t(varBase), frames.vars.end());
-            frames.arrays.erase(frames.arrays.begin() + std::ptrdiff_t(arrayBase),
-                                frames.arrays.end());
-        }
-    }
+    Context() = default; // a fresh global scope
     Context(const Context&) = delete;
-    // Whole-scope copy (global scopes only): variables and arrays are duplicated, function
-    // definitions are shared.
-    Context& operator=(const Context& other);
+    Context& operator=(const Context&) = delete;
 
-    Context* parent = nullptr;
-
-    // A copy of the nearest variable `name`; throws "Runtime Error: Variable '<name>' not found!".
-    Value getVar(Symbol name) const { return readVar(name); }
-    const Value& readVar(Symbol name) const {
-        const Value* v = const_cast<Context*>(this)->findVar(name);
-        if (!v) [[unlikely]]
-            missingVar(name);
-        return *v;
+    // The binding of `name`; the reference stays valid as long as the scope lives.
+    Binding& binding(Symbol name) {
+        while (bindings.size() <= name)
+            bindings.emplace_back(Symbol(bindings.size()));
+        return bindings[name];
     }
-    // The nearest variable `name`, or null.
-    Value* lookupVar(Symbol name) { return findVar(name); }
+    // Every name seen so far, by symbol.
+    const std::deque<Binding>& allBindings() const { return bindings; }
+
+    // The nearest variable; throws "Runtime Error: Variable '<name>' not found!".
+    static const Value& readVar(const Binding& b) {
+        if (b.var.isAbsent()) [[unlikely]]
+            missingVar(b.name);
+        return b.var;
+    }
     [[noreturn]] static void missingVar(Symbol name);
     // Replaces the nearest variable's text, keeping its type name; throws "Error: Variable ... not
     // defined!".
-    void setVar(Symbol name, Value&& v) {
-        Value* slot = findVar(name);
-        if (!slot) [[unlikely]]
-            undefinedVar(name);
-        slot->assignText(std::move(v));
+    static void setVar(Binding& b, Value&& v) {
+        if (b.var.isAbsent()) [[unlikely]]
+            undefinedVar(b.name);
+        b.var.assignText(std::move(v));
     }
-    // Defines or replaces `name` in this scope, with the type name `type` and v's text.
-    void defineVar(Symbol name, Type type, Value v);
+    // Defines or replaces the variable in the innermost scope, with the type name `type` and v's
+    // text.
+    void defineVar(Binding& b, Type type, Value v) {
+        v.setType(type);
+        if (b.varDepth != depth) hideVar(b);
+        b.var = std::move(v);
+    }
+    // Defines or replaces the variable in the global scope, however deep the calls running.
+    void defineGlobalVar(Binding& b, Type type, Value v);
 
-    // Binding a call's arguments without copying them: each evaluated argument is stored in the
-    // new call scope at once, under a name no lookup can match, so the arguments after it still
-    // see only the caller's names; then all are named together. With two parameters of one name,
-    // lookups find the later one, as if it had replaced the earlier.
-    void addArgument(Value v) { tables->frames.vars.emplace_back(unnamed, std::move(v)); }
-    void nameArgument(size_t index, Symbol name, Type type) {
-        auto& entry = tables->frames.vars[varBase + index];
-        entry.first = name;
-        entry.second.setType(type);
+    // The nearest array; throws "Runtime Error: Array '<name>' not found!".
+    static Array& getArray(const Binding& b) {
+        if (!b.array) [[unlikely]]
+            missingArray(b.name);
+        return *b.array;
+    }
+    // Replaces or creates the array in the innermost scope as `size` elements {"int", "0"}.
+    void defineArray(Binding& b, size_t size);
+
+    void defineFunc(Symbol name, std::shared_ptr<FuncDefNode> fn) {
+        binding(name).function = std::move(fn);
+    }
+    std::shared_ptr<FuncDefNode> getFunc(Symbol name) const {
+        return name < bindings.size() ? bindings[name].function : nullptr;
     }
 
-    // The nearest array `name`; throws "Runtime Error: Array '<name>' not found!".
-    Array& getArray(Symbol name) {
-        if (root != this) return findLocalArray(name);
-        auto& arrays = tables->arrays;
-        if (name < arrays.size() && arrays[name]) return *arrays[name];
-        missingArray(name);
-    }
-    // Replaces or creates `name` in this scope as `size` elements {"int", "0"}.
-    void defineArray(Symbol name, size_t size);
-
-    void defineFunc(Symbol name, std::shared_ptr<FuncDefNode> fn);
-    std::shared_ptr<FuncDefNode> getFunc(Symbol name) const;
-    // Functions are only ever registered in a global scope (by the parser), so the lookup of a
-    // call goes straight there. The pointer stays valid for the whole call: definitions change
-    // only while statements are parsed, never while one runs.
-    FuncDefNode* findFunc(Symbol name) const;
-
-    Context& global() { return *root; }
-    bool isGlobal() const { return root == this; }
+    // By name, for tools and tests.
+    Value getVar(Symbol name) { return readVar(binding(name)); }
 
     // Set by `return`; blocks and loops stop as soon as they see it, the call takes the value.
     bool returning = false;
-    ReturnValue returned;
+    Value returned;
+
+    // How many user-function calls are running.
+    uint32_t depth = 0;
 
 private:
-    static constexpr Symbol unnamed = ~Symbol(0);
-
-    Value* findVar(Symbol name) {
-        if (root == this) return findGlobal(name);
-        return findLocal(name);
-    }
-    Value* findLocal(Symbol name);
-    Array& findLocalArray(Symbol name);
-    [[noreturn]] static void undefinedVar(Symbol name);
-    [[noreturn]] static void missingArray(Symbol name);
-    Value* findGlobal(Symbol name) {
-        auto& globals = tables->globals;
-        return name < globals.size() && !globals[name].isAbsent() ? &globals[name] : nullptr;
-    }
-
-    // What a global scope owns, kept apart so that a call scope carries none of it.
-    struct Tables {
-        // Indexed by symbol; Value::absent() where a name has no variable.
-        std::vector<Value> globals;
-        std::vector<std::unique_ptr<Array>> arrays;
-        std::vector<std::shared_ptr<FuncDefNode>> functions;
-        // The entries of all running call scopes, innermost last.
-        struct {
-            std::vector<std::pair<Symbol, Value>> vars;
-            std::vector<std::pair<Symbol, Array>> arrays;
-        } frames;
+    friend class CallScope;
+    struct SavedVar {
+        Binding* binding;
+        Value var;
+        uint32_t depth;
+    };
+    struct SavedArray {
+        Binding* binding;
+        Array* array;
+        uint32_t depth;
     };
 
-    Context* root;
-    Tables* tables; // the global scope's
-    size_t varBase = 0;
-    size_t arrayBase = 0;
-    std::unique_ptr<Tables> ownTables; // global scope only
+    void hideVar(Binding& b) {
+        saved.push_back({&b, std::move(b.var), b.varDepth});
+        b.varDepth = depth;
+    }
+    // Puts back every binding saved since the marks, innermost first.
+    void restore(size_t varMark, size_t arrayMark, size_t localMark) noexcept;
+    [[noreturn]] static void undefinedVar(Symbol name);
+    [[noreturn]] static void missingArray(Symbol name);
+
+    std::deque<Binding> bindings; // indexed by symbol; a deque keeps references stable
+    std::vector<SavedVar> saved;
+    std::vector<SavedArray> savedArrays;
+    std::vector<std::unique_ptr<Array>> localArrays; // the arrays of running calls
+};
+
+// One running user-function call: declarations made while it lives belong to it, and what they
+// hid comes back when it ends, normally or by an error.
+class CallScope {
+public:
+    explicit CallScope(Context& ctx)
+        : ctx(ctx), varMark(ctx.saved.size()), arrayMark(ctx.savedArrays.size()),
+          localMark(ctx.localArrays.size()) {
+        ++ctx.depth;
+    }
+    ~CallScope() {
+        ctx.restore(varMark, arrayMark, localMark);
+        --ctx.depth;
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    Context& ctx;
+    size_t varMark, arrayMark, localMark;
 };
 
 } // namespace zivorev

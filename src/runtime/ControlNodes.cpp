@@ -8,28 +8,17 @@
 
 namespace zivorev {
 
-ErrorSite errorSite;
-const Node* currentStatement = nullptr;
-
 namespace {
 
 uint32_t depthOf(const NodePtr& n) {
     return n ? n->depth : 0;
 }
 
-BlockNode* asBlock(const NodePtr& n) {
-    return dynamic_cast<BlockNode*>(n.get());
-}
-
-// Bodies are blocks, run without another virtual call.
-inline void runBody(BlockNode* block, Node& body, Context& ctx) {
-    if (block)
-        block->run(ctx);
-    else
-        body.exec(ctx);
-}
-
 } // namespace
+
+void placeError(const std::exception& e, const Node& statement) {
+    rethrowAt(e, statement.line, statement.file);
+}
 
 void BlockNode::append(NodePtr statement) {
     depth = std::max(depth, statement->depth + 1);
@@ -43,19 +32,30 @@ void BlockNode::dump(std::ostream& out, int indent) const {
         s->dump(out, indent + 1);
 }
 
-IfNode::IfNode(NodePtr c, NodePtr t, NodePtr e)
-    : condition(std::move(c)), thenBranch(std::move(t)), elseBranch(std::move(e)),
-      thenBlock(asBlock(thenBranch)) {
-    depth = 1 + std::max({depthOf(condition), depthOf(thenBranch), depthOf(elseBranch)});
+void BlockNode::releaseChildren(std::vector<Node*>& out) {
+    for (auto& s : statements)
+        release(s, out);
+}
+
+IfNode::IfNode(NodePtr c, Owned<BlockNode> t, NodePtr e)
+    : condition(std::move(c)), thenBlock(std::move(t)), elseBranch(std::move(e)) {
+    depth = 1 + std::max({depthOf(condition), thenBlock->depth, depthOf(elseBranch)});
 }
 
 void IfNode::exec(Context& ctx) {
-    checkStack(); // an else-if chain nests one IfNode per clause
-    if (condition->test(ctx))
-        runBody(thenBlock, *thenBranch, ctx);
-    else if (elseBranch) {
-        if (elseBranch->line) currentStatement = elseBranch.get(); // an else-if clause
-        elseBranch->exec(ctx);
+    if (condition->test(ctx)) {
+        thenBlock->run(ctx);
+    } else if (elseBranch) {
+        if (!elseBranch->line) {
+            elseBranch->exec(ctx); // a block
+            return;
+        }
+        // An else-if clause is a statement of its own line.
+        try {
+            elseBranch->exec(ctx);
+        } catch (const std::exception& e) {
+            placeError(e, *elseBranch);
+        }
     }
 }
 
@@ -63,19 +63,19 @@ void IfNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
     out << "IfNode\n";
     condition->dump(out, indent + 1);
-    thenBranch->dump(out, indent + 1);
+    thenBlock->dump(out, indent + 1);
     if (elseBranch) elseBranch->dump(out, indent + 1);
 }
 
-WhileNode::WhileNode(NodePtr c, NodePtr b)
-    : condition(std::move(c)), body(std::move(b)), bodyBlock(asBlock(body)) {
+WhileNode::WhileNode(NodePtr c, Owned<BlockNode> b) : condition(std::move(c)), body(std::move(b)) {
     depth = 1 + std::max(condition->depth, body->depth);
 }
 
 void WhileNode::exec(Context& ctx) {
+    checkStack();
     while (condition->test(ctx)) {
         countStep();
-        runBody(bodyBlock, *body, ctx);
+        body->run(ctx);
         if (ctx.returning) break;
     }
 }
@@ -87,20 +87,20 @@ void WhileNode::dump(std::ostream& out, int indent) const {
     body->dump(out, indent + 1);
 }
 
-ForNode::ForNode(NodePtr i, NodePtr c, NodePtr u, NodePtr b)
-    : init(std::move(i)), condition(std::move(c)), update(std::move(u)), body(std::move(b)),
-      bodyBlock(asBlock(body)) {
-    depth = 1 + std::max({depthOf(init), depthOf(condition), depthOf(update), depthOf(body)});
+ForNode::ForNode(NodePtr i, NodePtr c, NodePtr u, Owned<BlockNode> b)
+    : init(std::move(i)), condition(std::move(c)), update(std::move(u)), body(std::move(b)) {
+    depth = 1 + std::max({depthOf(init), depthOf(condition), depthOf(update), body->depth});
 }
 
 void ForNode::exec(Context& ctx) {
+    checkStack();
     if (init) {
         init->exec(ctx);
         if (ctx.returning) return;
     }
     while (condition->test(ctx)) {
         countStep();
-        runBody(bodyBlock, *body, ctx);
+        body->run(ctx);
         if (ctx.returning) break;
         if (update) update->exec(ctx);
     }

@@ -1,10 +1,14 @@
 #pragma once
 // Nodes that order the execution of others. None opens a scope; each stops at once when a
-// `return` has been signalled in its scope.
+// `return` has been signalled.
 #include "Node.h"
-#include "Stack.h"
+
+#include <exception>
 
 namespace zivorev {
+
+// Throws the ScriptError for `e` at the place of `statement`.
+[[noreturn]] void placeError(const std::exception& e, const Node& statement);
 
 class BlockNode : public Node {
 public:
@@ -14,60 +18,73 @@ public:
         run(ctx);
         return Value::voidValue();
     }
-    // Runs the statements in order until one signals `return`.
+    void exec(Context& ctx) override { run(ctx); }
+    // Runs the statements in order until one signals `return`. An error leaving a statement is
+    // placed at that statement.
     void run(Context& ctx) {
-        checkStack();
-        for (auto& s : statements) {
-            currentStatement = s.get();
-            s->exec(ctx);
-            if (ctx.returning) return;
+        size_t i = 0;
+        try {
+            for (const size_t n = statements.size(); i < n; ++i) {
+                statements[i]->exec(ctx);
+                if (ctx.returning) return;
+            }
+        } catch (const std::exception& e) {
+            placeError(e, *statements[i]);
         }
     }
     void dump(std::ostream& out, int indent) const override;
+    void releaseChildren(std::vector<Node*>& out) override;
 
     NodeList statements;
 };
 
 class IfNode : public StatementNode {
 public:
-    IfNode(NodePtr condition, NodePtr thenBranch, NodePtr elseBranch);
+    // `elseBranch` is empty, a block, or the IfNode of an else-if clause.
+    IfNode(NodePtr condition, Owned<BlockNode> thenBlock, NodePtr elseBranch);
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
+    void releaseChildren(std::vector<Node*>& out) override {
+        release(condition, out);
+        release(thenBlock, out);
+        release(elseBranch, out);
+    }
 
     NodePtr condition;
-    NodePtr thenBranch;
-    NodePtr elseBranch; // possibly empty
-
-private:
-    BlockNode* thenBlock;
+    Owned<BlockNode> thenBlock;
+    NodePtr elseBranch;
 };
 
 class WhileNode : public StatementNode {
 public:
-    WhileNode(NodePtr condition, NodePtr body);
+    WhileNode(NodePtr condition, Owned<BlockNode> body);
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
+    void releaseChildren(std::vector<Node*>& out) override {
+        release(condition, out);
+        release(body, out);
+    }
 
     NodePtr condition;
-    NodePtr body;
-
-private:
-    BlockNode* bodyBlock;
+    Owned<BlockNode> body;
 };
 
 class ForNode : public StatementNode {
 public:
-    ForNode(NodePtr init, NodePtr condition, NodePtr update, NodePtr body);
+    ForNode(NodePtr init, NodePtr condition, NodePtr update, Owned<BlockNode> body);
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
+    void releaseChildren(std::vector<Node*>& out) override {
+        release(init, out);
+        release(condition, out);
+        release(update, out);
+        release(body, out);
+    }
 
     NodePtr init; // possibly empty
     NodePtr condition;
     NodePtr update; // possibly empty
-    NodePtr body;
-
-private:
-    BlockNode* bodyBlock;
+    Owned<BlockNode> body;
 };
 
 // `using <module>;` is accepted and does nothing.

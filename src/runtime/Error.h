@@ -1,7 +1,11 @@
 #pragma once
-// The interpreter's own failures: one fixed message line each. The text-to-number conversions throw
-// std::invalid_argument / std::out_of_range ("stoi", "stod") instead, like the standard library
-// does.
+// The interpreter's own failures: one fixed message line each. The text-to-number conversions
+// throw std::invalid_argument / std::out_of_range ("stoi", "stod") instead, like the standard
+// library does.
+//
+// Where an error happened is found on its way out: the innermost statement it leaves turns it into
+// a ScriptError that carries that statement's line and file. A ScriptError is no std::exception,
+// so the statements further out let it pass without stopping it.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -25,22 +29,18 @@ struct OutputClosed {
     int error;
 };
 
-} // namespace zivorev
-
-namespace zivorev {
-
-// Where the error that is ending the run happened. The innermost statement that sees an error
-// pass records itself; outer ones leave the record alone.
-struct ErrorSite {
-    bool known = false;
-    int32_t line = 0;
-    uint32_t file = 0; // index into sourceFiles(); 0 is the main script
+// An error that ends the run, with the place it came from.
+struct ScriptError {
+    std::string message;
+    int32_t line;
+    uint32_t file; // see sourceFile(); 0 is the main script
 };
 
-extern ErrorSite errorSite;
+// The message an error ending the run is reported with.
+std::string errorMessage(const std::exception& e);
 
-inline void noteErrorSite(int32_t line, uint32_t file) {
-    if (!errorSite.known) errorSite = {true, line, file};
-}
+// Called in a catch block for std::exception: throws the ScriptError for the exception being
+// handled, placed at `line` of `file`.
+[[noreturn]] void rethrowAt(const std::exception& e, int32_t line, uint32_t file);
 
 } // namespace zivorev

@@ -1,21 +1,31 @@
 #include "ExprNodes.h"
 
 #include "Error.h"
-#include "Stack.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace zivorev {
 
-void dumpIndent(std::ostream& out, int indent) {
-    for (int i = 0; i < indent; ++i)
-        out << "  ";
+namespace {
+
+// The literal's value, converted once. A float literal written the way results are written
+// ("1.5", not "1.50") is kept as its number, like a computed float.
+Value numberLiteral(const std::string& text, bool isFloat) {
+    if (!isFloat) return Value(Type::Int, text);
+    Value computed = Value::ofFloat(std::strtod(text.c_str(), nullptr));
+    TextBuf buf;
+    if (computed.text(buf) == text) return computed;
+    return Value(Type::Float, text);
 }
 
+} // namespace
+
 NumberNode::NumberNode(std::string v)
-    : LiteralNode(Value(v.find('.') != std::string::npos ? Type::Float : Type::Int, v)),
-      value(std::move(v)), isFloat(value.find('.') != std::string::npos) {}
+    : LiteralNode(Value()), value(std::move(v)), isFloat(value.find('.') != std::string::npos) {
+    literal = numberLiteral(value, isFloat);
+}
 
 void NumberNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
@@ -36,23 +46,30 @@ void BoolNode::dump(std::ostream& out, int indent) const {
 
 void VarAccessNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
-    out << "VarAccessNode " << symbolName(name) << '\n';
+    out << "VarAccessNode " << symbolName(binding.name) << '\n';
 }
 
-BinOpNode::BinOpNode(char op, NodePtr l, NodePtr r)
+DirectRead DirectRead::of(const Node* n) {
+    DirectRead d;
+    if (auto* lit = dynamic_cast<const LiteralNode*>(n)) d.slot = &lit->constant();
+    if (auto* var = dynamic_cast<const VarAccessNode*>(n)) {
+        d.slot = &var->binding.var;
+        d.variable = &var->binding;
+    }
+    return d;
+}
+
+BinOpNode::BinOpNode(Op op, NodePtr l, NodePtr r)
     : op(op), left(std::move(l)), right(std::move(r)), directLeft(DirectRead::of(left.get())),
       directRight(DirectRead::of(right.get())) {
     depth = 1 + std::max(left->depth, right->depth);
 }
 
-DirectRead DirectRead::of(const Node* n) {
-    DirectRead d;
-    if (auto* lit = dynamic_cast<const LiteralNode*>(n)) d.literal = &lit->constant();
-    if (auto* var = dynamic_cast<const VarAccessNode*>(n)) {
-        d.variable = var->name;
-        d.isVariable = true;
-    }
-    return d;
+void BinOpNode::dump(std::ostream& out, int indent) const {
+    dumpIndent(out, indent);
+    out << "BinOpNode " << lexeme(op) << '\n';
+    left->dump(out, indent + 1);
+    right->dump(out, indent + 1);
 }
 
 namespace {
@@ -61,265 +78,231 @@ int32_t wrap(int64_t v) {
     return int32_t(uint32_t(uint64_t(v)));
 }
 
-template <char Op> inline Value intArithFor(int32_t a, int32_t b) {
-    if constexpr (Op == '+') {
-        return Value::ofInt(Type::Int, wrap(int64_t(a) + b));
-    } else if constexpr (Op == '-') {
-        return Value::ofInt(Type::Int, wrap(int64_t(a) - b));
-    } else if constexpr (Op == '*') {
-        return Value::ofInt(Type::Int, wrap(int64_t(a) * b));
-    } else if constexpr (Op == '/') {
-        if (b == 0) throw RuntimeError("Runtime Error: Division by zero");
-        if (b == -1) return Value::ofInt(Type::Int, wrap(-int64_t(a)));
-        return Value::ofInt(Type::Int, a / b);
+[[noreturn, gnu::noinline, gnu::cold]] void divisionByZero(Op op) {
+    throw RuntimeError(op == Op::Div ? "Runtime Error: Division by zero"
+                                     : "Runtime Error: Modulo by zero");
+}
+
+// 32-bit integer arithmetic, wrapping; INT_MIN / -1 wraps and INT_MIN % -1 is 0, so no machine
+// division that can trap is ever executed.
+template <Op O> inline int32_t intArith(int32_t a, int32_t b) {
+    if constexpr (O == Op::Add) {
+        return wrap(int64_t(a) + b);
+    } else if constexpr (O == Op::Sub) {
+        return wrap(int64_t(a) - b);
+    } else if constexpr (O == Op::Mul) {
+        return wrap(int64_t(a) * b);
+    } else if constexpr (O == Op::Div) {
+        if (b == 0) [[unlikely]]
+            divisionByZero(O);
+        if (b == -1) return wrap(-int64_t(a));
+        return a / b;
     } else {
-        if (b == 0) throw RuntimeError("Runtime Error: Modulo by zero");
-        if (b == -1) return Value::ofInt(Type::Int, 0);
-        return Value::ofInt(Type::Int, a % b);
+        static_assert(O == Op::Mod);
+        if (b == 0) [[unlikely]]
+            divisionByZero(O);
+        if (b == -1) return 0;
+        return a % b;
     }
 }
 
-Value intArith(char op, int32_t a, int32_t b) {
-    switch (op) {
-    case '+':
-        return intArithFor<'+'>(a, b);
-    case '-':
-        return intArithFor<'-'>(a, b);
-    case '*':
-        return intArithFor<'*'>(a, b);
-    case '/':
-        return intArithFor<'/'>(a, b);
-    default:
-        return intArithFor<'%'>(a, b);
-    }
+template <Op O, typename T> inline bool ordered(T a, T b) {
+    if constexpr (O == Op::Equal) return a == b;
+    if constexpr (O == Op::NotEqual) return a != b;
+    if constexpr (O == Op::Less) return a < b;
+    if constexpr (O == Op::Greater) return a > b;
 }
 
-Value floatArith(char op, double a, double b) {
-    double r;
-    switch (op) {
-    case '+':
-        r = a + b;
-        break;
-    case '-':
-        r = a - b;
-        break;
-    case '*':
-        r = a * b;
-        break;
-    case '/':
-        r = a / b;
-        break;
-    default:
-        r = std::fmod(a, b);
-        break;
-    }
-    return Value(Type::Float, formatNumber(r));
-}
-
-// `op` is one of the comparison characters: '=' (==), '!' (!=), '<' and '>'.
-template <typename T> inline bool ordered(char op, T a, T b) {
-    switch (op) {
-    case '=':
-        return a == b;
-    case '!':
-        return a != b;
-    case '<':
-        return a < b;
-    default:
-        return a > b;
-    }
-}
-
-bool compare(char op, const Value& l, const Value& r) {
-    if (l.type() == Type::String && r.type() == Type::String) {
-        char lb[16], rb[16];
-        return ordered(op, l.text(lb).compare(r.text(rb)), 0);
-    }
-    const double a = l.toDouble();
-    return ordered(op, a, r.toDouble());
-}
-
-} // namespace
-
-Value applyBinary(char op, Value l, const Value& r) {
-    switch (op) {
-    case '+':
-        if (l.type() == Type::String || r.type() == Type::String) {
-            char buf[16];
+template <Op O> Value applyFor(Value l, const Value& r) {
+    if constexpr (O == Op::And) {
+        return Value::ofBool(l.isTrue() && r.isTrue());
+    } else if constexpr (O == Op::Or) {
+        return Value::ofBool(l.isTrue() || r.isTrue());
+    } else if constexpr (isComparison(O)) {
+        if (l.type() == Type::String && r.type() == Type::String) {
+            TextBuf lb, rb;
+            return Value::ofBool(ordered<O>(l.text(lb).compare(r.text(rb)), 0));
+        }
+        const double a = l.toDouble();
+        return Value::ofBool(ordered<O>(a, r.toDouble()));
+    } else {
+        if (O == Op::Add && (l.type() == Type::String || r.type() == Type::String)) {
+            TextBuf buf;
             l.appendText(r.text(buf));
             l.setType(Type::String);
             return l;
         }
-        [[fallthrough]];
-    case '-':
-    case '*':
-    case '/':
-    case '%':
         if (l.type() == Type::Float || r.type() == Type::Float) {
-            const double a = l.toDouble();
-            return floatArith(op, a, r.toDouble());
-        } else {
-            const int32_t a = l.toInt();
-            return intArith(op, a, r.toInt());
+            const double a = l.toDouble(), b = r.toDouble();
+            if constexpr (O == Op::Add) return Value::ofFloat(a + b);
+            if constexpr (O == Op::Sub) return Value::ofFloat(a - b);
+            if constexpr (O == Op::Mul) return Value::ofFloat(a * b);
+            if constexpr (O == Op::Div) return Value::ofFloat(a / b);
+            if constexpr (O == Op::Mod) return Value::ofFloat(std::fmod(a, b));
         }
-    case '=':
-    case '!':
-    case '<':
-    case '>':
-        return Value::ofBool(compare(op, l, r));
-    case '&':
-        return Value::ofBool(l.isTrue() && r.isTrue());
-    case '|':
-        return Value::ofBool(l.isTrue() || r.isTrue());
-    default:
-        return Value::voidValue();
+        const int32_t a = l.toInt();
+        return Value::ofInt(Type::Int, intArith<O>(a, r.toInt()));
     }
 }
 
-namespace {
-
-// The operator on evaluated operands. Two plain integer texts (the common case) are computed
-// directly; everything else goes through the operator table. `owned` is the left value when it is
-// a temporary that the table may take over (to append to it in place), otherwise null.
-template <char Op, bool Test> inline auto finish(const Value& l, const Value& r, Value* owned) {
-    constexpr bool arithmetic = Op == '+' || Op == '-' || Op == '*' || Op == '/' || Op == '%';
-    constexpr bool comparison = Op == '=' || Op == '!' || Op == '<' || Op == '>';
-    if constexpr (arithmetic) {
-        if (Value::bothPlainInts(l, r)) {
-            if constexpr (Test)
-                return intArithFor<Op>(l.heldInt(), r.heldInt()).isTrue();
-            else
-                return intArithFor<Op>(l.heldInt(), r.heldInt());
-        }
-    } else if constexpr (comparison) {
-        if (Value::bothComparableInts(l, r)) {
-            if constexpr (Test)
-                return ordered(Op, l.heldInt(), r.heldInt());
-            else
-                return Value::ofBool(ordered(Op, l.heldInt(), r.heldInt()));
-        }
-    }
-    Value result = applyBinary(Op, owned ? std::move(*owned) : Value(l), r);
+// The general case, out of line so that the specialised nodes keep only their fast paths.
+// `owned` is the left value when it is a temporary the operator may take over (to append to it in
+// place), otherwise null.
+template <Op O, bool Test>
+[[gnu::noinline]] auto slowPath(const Value& l, const Value& r, Value* owned) {
+    Value result = applyFor<O>(owned ? std::move(*owned) : Value(l), r);
     if constexpr (Test)
         return result.isTrue();
     else
         return result;
 }
 
-// A BinOpNode specialised for one operator and one operand shape, so that neither is looked at
-// while it runs.
-template <char Op, BinOpNode::Shape S> class BinOpFor final : public BinOpNode {
+// The operator on two operands: plain integers directly, everything else by the general path.
+template <Op O, bool Test> inline auto finish(const Value& l, const Value& r, Value* owned) {
+    if constexpr (isArithmetic(O)) {
+        if (Value::bothPlainInts(l, r)) [[likely]] {
+            const int32_t n = intArith<O>(l.heldInt(), r.heldInt());
+            if constexpr (Test)
+                return false; // an integer's text is never "true"
+            else
+                return Value::ofInt(Type::Int, n);
+        }
+    } else if constexpr (isComparison(O)) {
+        if (Value::bothComparableInts(l, r)) [[likely]] {
+            const bool b = ordered<O>(l.heldInt(), r.heldInt());
+            if constexpr (Test)
+                return b;
+            else
+                return Value::ofBool(b);
+        }
+    }
+    return slowPath<O, Test>(l, r, owned);
+}
+
+enum class Shape : uint8_t { Evaluated, LeftDirect, RightDirect, BothDirect };
+
+template <Op O, Shape S> class BinOpFor final : public BinOpNode {
 public:
-    using BinOpNode::BinOpNode;
+    BinOpFor(NodePtr l, NodePtr r) : BinOpNode(O, std::move(l), std::move(r)) {}
     Value eval(Context& ctx) override { return evaluate<false>(ctx); }
     bool test(Context& ctx) override { return evaluate<true>(ctx); }
 
 private:
     template <bool Test> auto evaluate(Context& ctx) {
-        checkStack();
         if constexpr (S == Shape::BothDirect) {
-            return finish<Op, Test>(directLeft.read(ctx), directRight.read(ctx), nullptr);
+            const Value &l = directLeft.peek(), &r = directRight.peek();
+            if constexpr (isArithmetic(O)) {
+                if (Value::bothPlainInts(l, r)) [[likely]]
+                    return finish<O, Test>(l, r, nullptr);
+            } else if constexpr (isComparison(O)) {
+                if (Value::bothComparableInts(l, r)) [[likely]]
+                    return finish<O, Test>(l, r, nullptr);
+            }
+            // Reading again reports a missing variable, left first.
+            const Value& checked = directLeft.read();
+            return slowPath<O, Test>(checked, directRight.read(), nullptr);
         } else if constexpr (S == Shape::RightDirect) {
             Value l = left->eval(ctx);
-            return finish<Op, Test>(l, directRight.read(ctx), &l);
+            return finish<O, Test>(l, directRight.read(), &l);
         } else if constexpr (S == Shape::LeftDirect) {
-            Value l = directLeft.read(ctx); // a copy: evaluating the right side may change it
+            Value l = directLeft.read(); // a copy: evaluating the right side may change it
             const Value r = right->eval(ctx);
-            return finish<Op, Test>(l, r, &l);
+            return finish<O, Test>(l, r, &l);
         } else {
             Value l = left->eval(ctx);
             const Value r = right->eval(ctx);
-            return finish<Op, Test>(l, r, &l);
+            return finish<O, Test>(l, r, &l);
         }
     }
 };
 
-template <char Op, BinOpNode::Shape S> std::unique_ptr<BinOpNode> makeOne(NodePtr& l, NodePtr& r) {
-    return std::make_unique<BinOpFor<Op, S>>(Op, std::move(l), std::move(r));
-}
-
-template <char Op>
-std::unique_ptr<BinOpNode> makeFor(BinOpNode::Shape shape, NodePtr& l, NodePtr& r) {
-    using S = BinOpNode::Shape;
-    switch (shape) {
-    case S::BothDirect:
-        return makeOne<Op, S::BothDirect>(l, r);
-    case S::LeftDirect:
-        return makeOne<Op, S::LeftDirect>(l, r);
-    case S::RightDirect:
-        return makeOne<Op, S::RightDirect>(l, r);
-    default:
-        return makeOne<Op, S::Evaluated>(l, r);
-    }
-}
-
-// The first of Ops that equals `op` builds the node.
-template <char... Ops>
-std::unique_ptr<BinOpNode> makeSpecialised(char op, BinOpNode::Shape shape, NodePtr& l,
-                                           NodePtr& r) {
-    std::unique_ptr<BinOpNode> node;
-    ((op == Ops && (node = makeFor<Ops>(shape, l, r))) || ...);
-    return node;
+template <Op O> NodePtr makeFor(NodePtr& l, NodePtr& r) {
+    const bool dl = DirectRead::of(l.get()).usable(), dr = DirectRead::of(r.get()).usable();
+    if (dl && dr) return makeNode<BinOpFor<O, Shape::BothDirect>>(std::move(l), std::move(r));
+    if (dl) return makeNode<BinOpFor<O, Shape::LeftDirect>>(std::move(l), std::move(r));
+    if (dr) return makeNode<BinOpFor<O, Shape::RightDirect>>(std::move(l), std::move(r));
+    return makeNode<BinOpFor<O, Shape::Evaluated>>(std::move(l), std::move(r));
 }
 
 } // namespace
 
-std::unique_ptr<BinOpNode> BinOpNode::make(char op, NodePtr l, NodePtr r) {
-    auto node = makeSpecialised<'+', '-', '*', '/', '%', '=', '!', '<', '>'>(
-        op, shapeOf(l.get(), r.get()), l, r);
-    if (!node) node = std::make_unique<BinOpNode>(op, std::move(l), std::move(r));
-    return node;
+NodePtr BinOpNode::make(Op op, NodePtr l, NodePtr r) {
+    switch (op) {
+    case Op::Add:
+        return makeFor<Op::Add>(l, r);
+    case Op::Sub:
+        return makeFor<Op::Sub>(l, r);
+    case Op::Mul:
+        return makeFor<Op::Mul>(l, r);
+    case Op::Div:
+        return makeFor<Op::Div>(l, r);
+    case Op::Mod:
+        return makeFor<Op::Mod>(l, r);
+    case Op::Equal:
+        return makeFor<Op::Equal>(l, r);
+    case Op::NotEqual:
+        return makeFor<Op::NotEqual>(l, r);
+    case Op::Less:
+        return makeFor<Op::Less>(l, r);
+    case Op::Greater:
+        return makeFor<Op::Greater>(l, r);
+    case Op::And:
+        return makeFor<Op::And>(l, r);
+    case Op::Or:
+        break;
+    }
+    return makeFor<Op::Or>(l, r);
 }
 
-BinOpNode::Shape BinOpNode::shapeOf(const Node* l, const Node* r) {
-    const bool dl = DirectRead::of(l).usable(), dr = DirectRead::of(r).usable();
-    return dl ? (dr ? Shape::BothDirect : Shape::LeftDirect)
-              : (dr ? Shape::RightDirect : Shape::Evaluated);
+Value applyBinary(Op op, Value l, const Value& r) {
+    switch (op) {
+    case Op::Add:
+        return applyFor<Op::Add>(std::move(l), r);
+    case Op::Sub:
+        return applyFor<Op::Sub>(std::move(l), r);
+    case Op::Mul:
+        return applyFor<Op::Mul>(std::move(l), r);
+    case Op::Div:
+        return applyFor<Op::Div>(std::move(l), r);
+    case Op::Mod:
+        return applyFor<Op::Mod>(std::move(l), r);
+    case Op::Equal:
+        return applyFor<Op::Equal>(std::move(l), r);
+    case Op::NotEqual:
+        return applyFor<Op::NotEqual>(std::move(l), r);
+    case Op::Less:
+        return applyFor<Op::Less>(std::move(l), r);
+    case Op::Greater:
+        return applyFor<Op::Greater>(std::move(l), r);
+    case Op::And:
+        return applyFor<Op::And>(std::move(l), r);
+    case Op::Or:
+        break;
+    }
+    return applyFor<Op::Or>(std::move(l), r);
 }
 
-// The unspecialised node: any operator character, operands always evaluated.
-Value BinOpNode::eval(Context& ctx) {
-    checkStack();
-    Value l = left->eval(ctx);
-    return applyBinary(op, std::move(l), right->eval(ctx));
+NotNode::NotNode(NodePtr o) : operand(std::move(o)) {
+    depth = 1 + operand->depth;
 }
 
-void BinOpNode::dump(std::ostream& out, int indent) const {
+void NotNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
-    out << "BinOpNode " << op << '\n';
-    left->dump(out, indent + 1);
-    right->dump(out, indent + 1);
-}
-
-UnaryOpNode::UnaryOpNode(std::string o, NodePtr operand)
-    : op(std::move(o)), operand(std::move(operand)) {
-    depth = 1 + this->operand->depth;
-}
-
-Value UnaryOpNode::eval(Context& ctx) {
-    checkStack();
-    Value v = operand->eval(ctx);
-    if (op == "!") return Value::ofBool(!v.isTrue());
-    return v;
-}
-
-void UnaryOpNode::dump(std::ostream& out, int indent) const {
-    dumpIndent(out, indent);
-    out << "UnaryOpNode " << op << '\n';
+    out << "NotNode\n";
     operand->dump(out, indent + 1);
 }
 
-int32_t PostIncNode::increment(Context& ctx) {
-    Value* slot = ctx.lookupVar(name);
-    if (!slot) Context::missingVar(name);
-    const int32_t n = slot->toInt();
-    *slot = Value::ofInt(slot->type(), wrap(int64_t(n) + 1));
+int32_t PostIncNode::increment() {
+    Value& slot = binding.var;
+    if (slot.isAbsent()) Context::missingVar(binding.name);
+    const int32_t n = slot.toInt();
+    slot = Value::ofInt(slot.type(), wrap(int64_t(n) + 1));
     return n;
 }
 
 void PostIncNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
-    out << "PostIncNode " << symbolName(name) << '\n';
+    out << "PostIncNode " << symbolName(binding.name) << '\n';
 }
 
 } // namespace zivorev

@@ -1,6 +1,7 @@
 #pragma once
 // Nodes that compute values: literals, variable reads, operators and post-increment.
 #include "Node.h"
+#include "Operator.h"
 
 #include <string>
 
@@ -44,72 +45,78 @@ public:
 
 class VarAccessNode : public Node {
 public:
-    explicit VarAccessNode(Symbol name) : name(name) {}
-    Value eval(Context& ctx) override { return ctx.readVar(name); }
+    explicit VarAccessNode(Binding& binding) : binding(binding) {}
+    Value eval(Context&) override { return Context::readVar(binding); }
     void dump(std::ostream& out, int indent) const override;
 
-    Symbol name;
+    Binding& binding;
 };
 
 // An operand that can be read in place, without evaluating a subtree or copying a value: a
 // variable or a literal. Two such reads may be held by reference together, since nothing can run
 // between them.
 struct DirectRead {
-    const Value* literal = nullptr;
-    Symbol variable = 0;
-    bool isVariable = false;
+    const Value* slot = nullptr;       // the literal's value or the variable's binding
+    const Binding* variable = nullptr; // null for a literal
 
     static DirectRead of(const Node* n);
-    bool usable() const { return literal || isVariable; }
-    const Value& read(Context& ctx) const { return literal ? *literal : ctx.readVar(variable); }
+    bool usable() const { return slot != nullptr; }
+    // The value in place, absent when the variable is not defined.
+    const Value& peek() const { return *slot; }
+    const Value& read() const {
+        if (slot->isAbsent()) [[unlikely]]
+            Context::missingVar(variable->name);
+        return *slot;
+    }
 };
 
+// A binary operator; make() builds the node specialised for the operator and for which operands
+// can be read in place.
 class BinOpNode : public Node {
 public:
-    BinOpNode(char op, NodePtr left, NodePtr right);
-    // The node for `op`, specialised for that operator and for which operands can be read in
-    // place; "&", "|" and unknown characters get the plain node.
-    static std::unique_ptr<BinOpNode> make(char op, NodePtr left, NodePtr right);
-    Value eval(Context& ctx) override;
+    static NodePtr make(Op op, NodePtr left, NodePtr right);
     void dump(std::ostream& out, int indent) const override;
+    void releaseChildren(std::vector<Node*>& out) override {
+        release(left, out);
+        release(right, out);
+    }
 
-    char op;
+    Op op;
     NodePtr left;
     NodePtr right;
 
-    // Which operands are read in place.
-    enum class Shape : uint8_t { Evaluated, LeftDirect, RightDirect, BothDirect };
-
 protected:
-    static Shape shapeOf(const Node* left, const Node* right);
+    BinOpNode(Op op, NodePtr left, NodePtr right);
     DirectRead directLeft, directRight;
 };
 
-class UnaryOpNode : public Node {
+class NotNode : public Node {
 public:
-    UnaryOpNode(std::string op, NodePtr operand);
-    Value eval(Context& ctx) override;
+    explicit NotNode(NodePtr operand);
+    Value eval(Context& ctx) override { return Value::ofBool(!operand->test(ctx)); }
+    bool test(Context& ctx) override { return !operand->test(ctx); }
     void dump(std::ostream& out, int indent) const override;
+    void releaseChildren(std::vector<Node*>& out) override { release(operand, out); }
 
-    std::string op;
     NodePtr operand;
 };
 
 class PostIncNode : public Node {
 public:
-    explicit PostIncNode(Symbol name) : name(name) {}
+    explicit PostIncNode(Binding& binding) : binding(binding) {}
     // The value before the increment is always typed "int".
-    Value eval(Context& ctx) override { return Value::ofInt(Type::Int, increment(ctx)); }
-    void exec(Context& ctx) override { increment(ctx); }
+    Value eval(Context&) override { return Value::ofInt(Type::Int, increment()); }
+    void exec(Context&) override { increment(); }
     void dump(std::ostream& out, int indent) const override;
 
-    Symbol name;
+    Binding& binding;
 
 private:
-    int32_t increment(Context& ctx);
+    int32_t increment();
 };
 
-// The operator table: what `op` does to two evaluated operands.
-Value applyBinary(char op, Value l, const Value& r);
+// What `op` does to two evaluated operands, in general; the operator nodes take shortcuts for
+// integers and come here for everything else.
+Value applyBinary(Op op, Value l, const Value& r);
 
 } // namespace zivorev

@@ -1,5 +1,6 @@
 #pragma once
-// The syntax tree: a node is at once the parsed record and the code that runs it.
+// The syntax tree, specialised as it is built: each node is at once the parsed record and the code
+// that runs it, with its names already resolved to bindings and its literals already converted.
 #include "Context.h"
 #include "Value.h"
 
@@ -9,6 +10,21 @@
 #include <vector>
 
 namespace zivorev {
+
+class Node;
+
+// Frees a whole tree without recursing once per level: a node hands its children over before it
+// is deleted, so that the deepest tree the parser accepts is freed in constant stack.
+struct NodeDeleter {
+    void operator()(Node* node) const noexcept;
+};
+template <typename T> using Owned = std::unique_ptr<T, NodeDeleter>;
+using NodePtr = Owned<Node>;
+using NodeList = std::vector<NodePtr>;
+
+template <typename T, typename... Args> Owned<T> makeNode(Args&&... args) {
+    return Owned<T>(new T(std::forward<Args>(args)...));
+}
 
 class Node {
 public:
@@ -20,13 +36,22 @@ public:
     virtual bool test(Context& ctx) { return eval(ctx).isTrue(); }
     // Prints the subtree, one node per line, for parser tests and debugging.
     virtual void dump(std::ostream& out, int indent) const = 0;
+    // Moves the node's children into `out`, for NodeDeleter.
+    virtual void releaseChildren(std::vector<Node*>& out) { (void)out; }
 
     // Where a statement stands, for error reports; set by the parser on statements only.
     int32_t line = 0;
     uint32_t file = 0;
-    // Height of the subtree; the parser bounds it so that evaluating and destroying a tree can
-    // never exhaust the stack.
+    // Height of the subtree; the parser bounds it so that evaluating a tree can never exhaust the
+    // stack.
     uint32_t depth = 1;
+
+protected:
+    template <typename T> static void release(Owned<T>& child, std::vector<Node*>& out) {
+        if (!child) return;
+        out.push_back(child.get());
+        (void)child.release();
+    }
 };
 
 // A node run for its effect: its result is always the void Value.
@@ -39,14 +64,6 @@ public:
     void exec(Context& ctx) override = 0;
 };
 
-using NodePtr = std::unique_ptr<Node>;
-using NodeList = std::vector<NodePtr>;
-
 void dumpIndent(std::ostream& out, int indent);
-
-// The innermost statement being run, for error reports. Blocks set it before each statement and a
-// call restores the caller's on return, so when an error is thrown it names the statement that
-// raised it, without any handler on the way.
-extern const Node* currentStatement;
 
 } // namespace zivorev

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -39,12 +40,6 @@ bool canonicalInt(std::string_view text, int32_t& out) {
 
 } // namespace
 
-std::string_view typeName(Type t) {
-    for (size_t i = 0; i < 5; ++i)
-        if (namedTypes[i] == t) return typeNames[i];
-    return "";
-}
-
 Type typeFromName(std::string_view name) {
     for (size_t i = 0; i < 5; ++i)
         if (typeNames[i] == name) return namedTypes[i];
@@ -64,7 +59,7 @@ StrRep* StrRep::make(std::string_view text, size_t reserve) {
     return s;
 }
 
-Value::Value(Type t, std::string_view text) : head(pack(t, Rep::Str, 0)), str(nullptr) {
+Value::Value(Type t, std::string_view text) : head(pack(t, Rep::Empty, 0)), str(nullptr) {
     int32_t n;
     if (canonicalInt(text, n)) {
         head = pack(t, Rep::Int, n);
@@ -72,10 +67,23 @@ Value::Value(Type t, std::string_view text) : head(pack(t, Rep::Str, 0)), str(nu
         head = pack(t, Rep::Bool, text[0] == 't');
     } else if (!text.empty()) {
         str = StrRep::make(text);
+        head = pack(t, Rep::Str, 0);
     }
 }
 
-std::string_view Value::text(char (&buf)[16]) const noexcept {
+Value Value::ofFloat(double x) {
+    double d;
+    // Beyond 2^31 the text path keeps the integer conversion of the text exact and simple.
+    if (!sixDecimalValue(x, d) || !(d > -2147483648.0 && d < 2147483648.0))
+        return Value(Type::Float, formatNumber(x));
+    if (d == double(int32_t(d)) && !(d == 0 && std::signbit(d)))
+        return ofInt(Type::Float, int32_t(d)); // an integral result reads as plain integer text
+    Value v(pack(Type::Float, Rep::Float, 0));
+    v.dbl = d;
+    return v;
+}
+
+std::string_view Value::text(TextBuf& buf) const noexcept {
     switch (rep()) {
     case Rep::Int: {
         auto r = std::to_chars(buf, buf + sizeof buf, num());
@@ -83,21 +91,25 @@ std::string_view Value::text(char (&buf)[16]) const noexcept {
     }
     case Rep::Bool:
         return num() ? std::string_view("true") : std::string_view("false");
+    case Rep::Float:
+        return std::string_view(buf, writeSixDecimal(dbl, buf));
     case Rep::Str:
+        return std::string_view(str->bytes, str->size);
+    case Rep::Empty:
     case Rep::Absent:
         break;
     }
-    return str ? std::string_view(str->bytes, str->size) : std::string_view();
+    return std::string_view();
 }
 
 std::string Value::data() const {
-    char buf[16];
+    TextBuf buf;
     return std::string(text(buf));
 }
 
 void Value::appendText(std::string_view tail) {
-    if (rep() != Rep::Str || !str || str->refs != 1) {
-        char buf[16];
+    if (rep() != Rep::Str || str->refs != 1) {
+        TextBuf buf;
         std::string_view current = text(buf);
         const size_t total = current.size() + tail.size();
         StrRep* fresh = StrRep::make(current, total < 32 ? 32 : total + total / 2);
@@ -162,13 +174,12 @@ double textToDouble(const char* s) {
 }
 
 int32_t Value::slowToInt() const {
-    char buf[16];
+    TextBuf buf;
     return textToInt(text(buf));
 }
 
 double Value::slowToDouble() const {
-    if (rep() == Rep::Bool) throw std::invalid_argument("stod");
-    if (!str) throw std::invalid_argument("stod");
+    if (rep() != Rep::Str) throw std::invalid_argument("stod"); // "true", "false" or empty
     return textToDouble(str->bytes);
 }
 
@@ -184,12 +195,6 @@ std::string formatNumber(double x) {
         if (!t.empty() && t.back() == '.') t.remove_suffix(1);
     }
     return std::string(t);
-}
-
-std::string intText(int32_t n) {
-    char buf[16];
-    auto r = std::to_chars(buf, buf + sizeof buf, n);
-    return std::string(buf, size_t(r.ptr - buf));
 }
 
 } // namespace zivorev

@@ -1,7 +1,6 @@
 #include "VarNodes.h"
 
 #include "Error.h"
-#include "Stack.h"
 
 #include <algorithm>
 
@@ -9,102 +8,89 @@ namespace zivorev {
 
 namespace {
 
-[[noreturn]] void outOfRange(int32_t i, Symbol name, size_t size) {
+[[noreturn, gnu::noinline]] void outOfRange(int32_t i, Symbol name, size_t size) {
     throw RuntimeError("Runtime Error: Array index " + std::to_string(i) + " out of range for '" +
                        symbolName(name) + "' (size " + std::to_string(size) + ")");
 }
 
-Value& element(Array& a, int32_t i, Symbol name) {
-    if (i < 0 || size_t(i) >= a.size()) outOfRange(i, name, a.size());
-    return a[size_t(i)];
+// The array and a checked index into it.
+Array& indexed(const Binding& b, int32_t i) {
+    Array& a = Context::getArray(b);
+    if (i < 0 || size_t(i) >= a.size()) [[unlikely]]
+        outOfRange(i, b.name, a.size());
+    return a;
+}
+
+int32_t indexOf(const DirectRead& direct, const NodePtr& index, Context& ctx) {
+    return direct.usable() ? direct.read().toInt() : index->eval(ctx).toInt();
 }
 
 } // namespace
 
-DeclarationNode::DeclarationNode(std::string t, Symbol name, NodePtr e)
-    : type(std::move(t)), name(name), expr(std::move(e)), declared(typeFromName(type)) {
+DeclarationNode::DeclarationNode(std::string t, Binding& b, NodePtr e)
+    : type(std::move(t)), binding(b), expr(std::move(e)), declared(typeFromName(type)) {
     depth = 1 + expr->depth;
 }
 
 void DeclarationNode::dumpAs(std::ostream& out, int indent, const char* className) const {
     dumpIndent(out, indent);
-    out << className << ' ' << (type.empty() ? "<none>" : type) << ' ' << symbolName(name) << '\n';
+    out << className << ' ' << (type.empty() ? "<none>" : type) << ' ' << symbolName(binding.name)
+        << '\n';
     expr->dump(out, indent + 1);
 }
 
-void VarDeclNode::exec(Context& ctx) {
-    ctx.defineVar(name, declared, expr->eval(ctx));
-}
-
-void GlobalVarDeclNode::exec(Context& ctx) {
-    Context& outer = ctx.global();
-    outer.defineVar(name, declared, expr->eval(ctx));
-}
-
-VarAssignNode::VarAssignNode(Symbol name, NodePtr e) : name(name), expr(std::move(e)) {
+VarAssignNode::VarAssignNode(Binding& b, NodePtr e) : binding(b), expr(std::move(e)) {
     depth = 1 + expr->depth;
-}
-
-void VarAssignNode::exec(Context& ctx) {
-    ctx.setVar(name, expr->eval(ctx));
 }
 
 void VarAssignNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
-    out << "VarAssignNode " << symbolName(name) << '\n';
+    out << "VarAssignNode " << symbolName(binding.name) << '\n';
     expr->dump(out, indent + 1);
-}
-
-void ArrayDeclNode::exec(Context& ctx) {
-    ctx.defineArray(name, size_t(size));
 }
 
 void ArrayDeclNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
-    out << "ArrayDeclNode " << symbolName(name) << ' ' << size << '\n';
+    out << "ArrayDeclNode " << symbolName(binding.name) << ' ' << size << '\n';
 }
 
-ArraySetNode::ArraySetNode(Symbol name, NodePtr i, NodePtr e)
-    : name(name), index(std::move(i)), expr(std::move(e)), directIndex(DirectRead::of(index.get())),
+ArraySetNode::ArraySetNode(Binding& b, NodePtr i, NodePtr e)
+    : binding(b), index(std::move(i)), expr(std::move(e)), directIndex(DirectRead::of(index.get())),
       directExpr(DirectRead::of(expr.get())) {
     depth = 1 + std::max(index->depth, expr->depth);
 }
 
 void ArraySetNode::exec(Context& ctx) {
-    checkStack();
-    const int32_t i =
-        directIndex.usable() ? directIndex.read(ctx).toInt() : index->eval(ctx).toInt();
+    const int32_t i = indexOf(directIndex, index, ctx);
     if (directExpr.usable()) {
-        const Value& v = directExpr.read(ctx);
-        element(ctx.getArray(name), i, name) = v;
+        const Value& v = directExpr.read();
+        indexed(binding, i).set(size_t(i), v);
     } else {
-        Value v = expr->eval(ctx);
-        element(ctx.getArray(name), i, name) = std::move(v);
+        const Value v = expr->eval(ctx);
+        indexed(binding, i).set(size_t(i), v);
     }
 }
 
 void ArraySetNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
-    out << "ArraySetNode " << symbolName(name) << '\n';
+    out << "ArraySetNode " << symbolName(binding.name) << '\n';
     index->dump(out, indent + 1);
     expr->dump(out, indent + 1);
 }
 
-ArrayGetNode::ArrayGetNode(Symbol name, NodePtr i)
-    : name(name), index(std::move(i)), directIndex(DirectRead::of(index.get())) {
+ArrayGetNode::ArrayGetNode(Binding& b, NodePtr i)
+    : binding(b), index(std::move(i)), directIndex(DirectRead::of(index.get())) {
     depth = 1 + index->depth;
 }
 
 Value ArrayGetNode::eval(Context& ctx) {
-    checkStack();
-    const int32_t i =
-        directIndex.usable() ? directIndex.read(ctx).toInt() : index->eval(ctx).toInt();
-    return element(ctx.getArray(name), i, name);
+    const int32_t i = indexOf(directIndex, index, ctx);
+    return indexed(binding, i).get(size_t(i));
 }
 
 void ArrayGetNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
-    out << "ArrayGetNode " << symbolName(name) << '\n';
+    out << "ArrayGetNode " << symbolName(binding.name) << '\n';
     index->dump(out, indent + 1);
 }
 

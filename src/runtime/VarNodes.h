@@ -9,10 +9,11 @@ namespace zivorev {
 // What the two declarations share: the declared type name, the variable and its initialiser.
 class DeclarationNode : public StatementNode {
 public:
-    DeclarationNode(std::string type, Symbol name, NodePtr expr);
+    DeclarationNode(std::string type, Binding& binding, NodePtr expr);
+    void releaseChildren(std::vector<Node*>& out) override { release(expr, out); }
 
     std::string type;
-    Symbol name;
+    Binding& binding;
     NodePtr expr;
 
 protected:
@@ -23,15 +24,15 @@ protected:
 class VarDeclNode : public DeclarationNode {
 public:
     using DeclarationNode::DeclarationNode;
-    void exec(Context& ctx) override;
+    void exec(Context& ctx) override { ctx.defineVar(binding, declared, expr->eval(ctx)); }
     void dump(std::ostream& out, int indent) const override { dumpAs(out, indent, "VarDeclNode"); }
 };
 
-// Evaluates its initialiser in the current scope and defines the variable in the outermost one.
+// Evaluates its initialiser in the current scope and defines the variable in the global one.
 class GlobalVarDeclNode : public DeclarationNode {
 public:
     using DeclarationNode::DeclarationNode;
-    void exec(Context& ctx) override;
+    void exec(Context& ctx) override { ctx.defineGlobalVar(binding, declared, expr->eval(ctx)); }
     void dump(std::ostream& out, int indent) const override {
         dumpAs(out, indent, "GlobalVarDeclNode");
     }
@@ -39,31 +40,36 @@ public:
 
 class VarAssignNode : public StatementNode {
 public:
-    VarAssignNode(Symbol name, NodePtr expr);
-    void exec(Context& ctx) override;
+    VarAssignNode(Binding& binding, NodePtr expr);
+    void exec(Context& ctx) override { Context::setVar(binding, expr->eval(ctx)); }
     void dump(std::ostream& out, int indent) const override;
+    void releaseChildren(std::vector<Node*>& out) override { release(expr, out); }
 
-    Symbol name;
+    Binding& binding;
     NodePtr expr;
 };
 
 class ArrayDeclNode : public StatementNode {
 public:
-    ArrayDeclNode(Symbol name, int32_t size) : name(name), size(size) {}
-    void exec(Context& ctx) override;
+    ArrayDeclNode(Binding& binding, int32_t size) : binding(binding), size(size) {}
+    void exec(Context& ctx) override { ctx.defineArray(binding, size_t(size)); }
     void dump(std::ostream& out, int indent) const override;
 
-    Symbol name;
+    Binding& binding;
     int32_t size;
 };
 
 class ArraySetNode : public StatementNode {
 public:
-    ArraySetNode(Symbol name, NodePtr index, NodePtr expr);
+    ArraySetNode(Binding& binding, NodePtr index, NodePtr expr);
     void exec(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
+    void releaseChildren(std::vector<Node*>& out) override {
+        release(index, out);
+        release(expr, out);
+    }
 
-    Symbol name;
+    Binding& binding;
     NodePtr index;
     NodePtr expr;
 
@@ -73,11 +79,12 @@ private:
 
 class ArrayGetNode : public Node {
 public:
-    ArrayGetNode(Symbol name, NodePtr index);
+    ArrayGetNode(Binding& binding, NodePtr index);
     Value eval(Context& ctx) override;
     void dump(std::ostream& out, int indent) const override;
+    void releaseChildren(std::vector<Node*>& out) override { release(index, out); }
 
-    Symbol name;
+    Binding& binding;
     NodePtr index;
 
 private:

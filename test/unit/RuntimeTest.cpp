@@ -1,5 +1,5 @@
-// What scripts cannot show: the shapes of parsed trees, values of statements, and the sharing of
-// function definitions between copies of a scope.
+// What scripts cannot show: the shapes of parsed trees, values of statements, and how call scopes
+// hide and restore bindings.
 #include "Lexer.h"
 #include "Parser.h"
 #include "functions/Function.h"
@@ -104,27 +104,36 @@ TEST(Statements, AFunctionDefinitionIsRegisteredWhileParsed) {
     EXPECT_EQ(fn->params[1].name, "b");
 }
 
-TEST(Scopes, ACopySharesFunctionsAndDuplicatesVariablesAndArrays) {
-    auto original = std::make_unique<Context>();
-    Parser parser(Lexer("int f() { return 1; }").tokenize());
-    parser.statement();
-    original->defineFunc(intern("f"), parser.context.getFunc(intern("f")));
-    original->defineVar(intern("v"), Type::Int, Value::ofInt(Type::Int, 1));
-    original->defineArray(intern("a"), 2);
+TEST(Scopes, ACallHidesAndRestoresTheBindingsItDeclares) {
+    Context global;
+    Binding& v = global.binding(intern("v"));
+    global.defineVar(v, Type::Int, Value::ofInt(Type::Int, 1));
+    global.defineArray(global.binding(intern("a")), 2);
+    {
+        CallScope outer(global);
+        global.defineVar(v, Type::String, Value(Type::String, "outer"));
+        global.defineArray(global.binding(intern("a")), 5);
+        {
+            CallScope inner(global);
+            EXPECT_EQ(global.getVar(intern("v")).data(), "outer"); // seen through the caller
+            global.defineGlobalVar(v, Type::Int, Value::ofInt(Type::Int, 2));
+            EXPECT_EQ(global.getVar(intern("v")).data(), "outer");
+        }
+        EXPECT_EQ(Context::getArray(global.binding(intern("a"))).size(), 5u);
+    }
+    EXPECT_EQ(global.getVar(intern("v")).data(), "2"); // the global declaration stays
+    EXPECT_EQ(Context::getArray(global.binding(intern("a"))).size(), 2u);
+    EXPECT_EQ(global.depth, 0u);
+}
 
-    Context copy;
-    copy = *original;
-    EXPECT_EQ(copy.getFunc(intern("f")), original->getFunc(intern("f")));
-    copy.setVar(intern("v"), Value::ofInt(Type::Int, 2));
-    copy.getArray(intern("a"))[0] = Value::ofInt(Type::Int, 7);
-    EXPECT_EQ(original->getVar(intern("v")).data(), "1");
-    EXPECT_EQ(original->getArray(intern("a"))[0].data(), "0");
-
-    std::weak_ptr<FuncDefNode> watch = original->getFunc(intern("f"));
-    original.reset();
-    parser.context = Context();
-    EXPECT_FALSE(watch.expired()); // the copy still holds it
-    copy = Context();
+TEST(Scopes, FunctionsLiveAsLongAsTheirScope) {
+    std::weak_ptr<FuncDefNode> watch;
+    {
+        Parser parser(Lexer("int f() { return 1; }").tokenize());
+        parser.statement();
+        watch = parser.context.getFunc(intern("f"));
+        EXPECT_FALSE(watch.expired());
+    }
     EXPECT_TRUE(watch.expired());
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+// A fixed-size array of values. Most arrays only ever hold integers typed "int", so elements are
+// kept as bare 32-bit integers (4 bytes each) until the first other value is stored; from then on
+// the array holds full values.
+#include "Value.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zivorev {
+
+class Array {
+public:
+    size_t size() const { return general ? values.size() : ints.size(); }
+
+    // Replaces the contents by `count` elements {"int", "0"}. Throws bad_alloc when that would
+    // take more than the memory bound allows.
+    void reset(size_t count);
+
+    Value get(size_t i) const { return general ? values[i] : Value::ofInt(Type::Int, ints[i]); }
+    void set(size_t i, const Value& v) {
+        if (!general && v.isPlainInt())
+            ints[i] = v.heldInt();
+        else
+            setGeneral(i, v);
+    }
+
+private:
+    void setGeneral(size_t i, const Value& v);
+
+    bool general = false;
+    std::vector<int32_t> ints;
+    std::vector<Value> values;
+};
+
+} // namespace zivorev

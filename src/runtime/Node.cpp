@@ -1,0 +1,33 @@
+#include "Node.h"
+
+namespace zivorev {
+
+void NodeDeleter::operator()(Node* node) const noexcept {
+    // The pending nodes of every tree being freed; kept across calls so that freeing allocates
+    // only while the largest tree so far is outgrown.
+    thread_local std::vector<Node*> pending;
+    const size_t base = pending.size();
+    try {
+        pending.push_back(node);
+    } catch (...) {
+        delete node;
+        return;
+    }
+    while (pending.size() > base) {
+        Node* n = pending.back();
+        pending.pop_back();
+        try {
+            n->releaseChildren(pending);
+        } catch (...) {
+            // No memory for the list: the children still attached are freed recursively.
+        }
+        delete n;
+    }
+}
+
+void dumpIndent(std::ostream& out, int indent) {
+    for (int i = 0; i < indent; ++i)
+        out << "  ";
+}
+
+} // namespace zivorev
