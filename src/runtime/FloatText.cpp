@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace zivorev {
@@ -10,6 +11,11 @@ namespace zivorev {
 namespace {
 
 constexpr double million = 1e6;
+
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // |x| * 10^6 rounded to an integer the way printf "%f" rounds: the exact binary value, ties to
 // even. `a` is |x|, at most sixDecimalLimit, so the product stays below 2^53.
@@ -46,35 +52,42 @@ size_t writeSixDecimal(double x, char (&buf)[sixDecimalBufferSize]) noexcept {
     const double a = std::fabs(x);
     if (!(a <= sixDecimalLimit)) return 0;
     const uint64_t n = millionths(a);
-    uint64_t whole = n / 1000000;
+
+    // Digits are written two at a time from the end: six decimals, the point, the whole part.
+    char text[sixDecimalBufferSize];
+    char* const end = text + sizeof text;
+    char* p = end;
     uint32_t frac = uint32_t(n % 1000000);
-
-    // printf puts a "-" before every negative number, even one that rounds to zero.
-    char* p = buf;
-    if (std::signbit(x)) *p++ = '-';
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    while (count > 0)
-        *p++ = digits[--count];
-
-    if (frac != 0) {
-        int places = 6;
-        while (frac % 10 == 0) {
-            frac /= 10;
-            --places;
-        }
-        *p++ = '.';
-        for (int i = places - 1; i >= 0; --i) {
-            p[i] = char('0' + frac % 10);
-            frac /= 10;
-        }
-        p += places;
+    for (int i = 0; i < 3; ++i) {
+        p -= 2;
+        std::memcpy(p, digitPairs + 2 * (frac % 100), 2);
+        frac /= 100;
     }
-    return size_t(p - buf);
+    *--p = '.';
+    uint64_t whole = n / 1000000;
+    while (whole >= 100) {
+        p -= 2;
+        std::memcpy(p, digitPairs + 2 * (whole % 100), 2);
+        whole /= 100;
+    }
+    if (whole >= 10) {
+        p -= 2;
+        std::memcpy(p, digitPairs + 2 * whole, 2);
+    } else {
+        *--p = char('0' + whole);
+    }
+    // printf puts a "-" before every negative number, even one that rounds to zero.
+    if (std::signbit(x)) *--p = '-';
+
+    size_t length = size_t(end - p);
+    if (n % 1000000 == 0) {
+        length -= 7; // ".000000"
+    } else {
+        while (p[length - 1] == '0')
+            --length;
+    }
+    std::memcpy(buf, p, length);
+    return length;
 }
 
 std::string sixDecimalText(double x) {

@@ -106,13 +106,20 @@ public:
     uint64_t accepted = 0;
 
 private:
+    // Counts each double once, however many of its checks fail.
     void fail(double x, const std::string& what) {
-        if (++failures <= 10)
+        if (failedAt != checked) {
+            failedAt = checked;
+            ++failures;
+        }
+        if (++reported <= 10)
             report += describe(x) + " printf '" + printfText(x) + "': " + what + "\n";
     }
 
     char buf[sixDecimalBufferSize];
     uint64_t failures = 0;
+    uint64_t failedAt = 0; // the count `checked` had at the last failure
+    uint64_t reported = 0;
     std::string report;
 };
 
