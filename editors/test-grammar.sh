@@ -37,3 +37,6 @@ cmp -s "$log" textmate/vok.tmLanguage ||
 # the property list given here is loaded.
 "$tool" -g textmate/vok.tmLanguage 'textmate/tests/*.vok' >"$log" 2>&1 ||
   fail "grammar tests failed for textmate/vok.tmLanguage"
+
+node textmate/test-first-line.js textmate/vok.tmLanguage.json textmate/vok.tmLanguage >"$log" 2>&1 ||
+  fail "first-line tests failed"

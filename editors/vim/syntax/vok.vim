@@ -19,6 +19,8 @@ syn case match
 syn match   vokError        #[^ \t\x0b\x0c\ra-zA-Z0-9_+\-*/%(){}\[\];,=.:<>!"]#
 syn match   vokOperator     #==\|!=\|&&\|||\|++\|[-+*/%=<>!]#
 syn match   vokDelimiter    /[(){}\[\];,.:]/
+" A #! line is skipped only as the very first line of a file.
+syn match   vokShebang      /\%^#!.*/
 
 syn keyword vokConditional  if else
 syn keyword vokRepeat       while for
@@ -53,6 +55,7 @@ syn match   vokComment      "//.*$" contains=vokTodo,@Spell
 hi def link vokError        Error
 hi def link vokOperator     Operator
 hi def link vokDelimiter    Delimiter
+hi def link vokShebang      PreProc
 hi def link vokConditional  Conditional
 hi def link vokRepeat       Repeat
 hi def link vokStatement    Statement
