@@ -7,6 +7,7 @@
 #include "runtime/Node.h"
 #include "runtime/Operator.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ public:
     std::string currentFile;
     bool isIncluded = false;
     uint32_t fileId = 0; // which source file the tokens came from, for error reports
+    // When set, `include` calls this instead of processInclude (a checker parses without running).
+    std::function<void(std::string name, Context& context, std::string currentFile)> includeHook;
 
     // The current token, stepped over; a "Syntax Error" when it is not of the kind `expected`.
     // The reference stays valid: the token vector does not change while it is parsed.

@@ -116,7 +116,10 @@ NodePtr Parser::includeStatement() {
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
     try {
-        processInclude(std::move(name), context, currentFile);
+        if (includeHook)
+            includeHook(std::move(name), context, currentFile);
+        else
+            processInclude(std::move(name), context, currentFile);
     } catch (const std::exception& e) {
         rethrowAt(e, line, fileId); // errors of the included file's own have their place already
     }
