@@ -97,6 +97,25 @@ file(WRITE ${ZIVOREV_PACKAGING_DIR}/zivorev.yaml "${registry}")
 install(FILES ${ZIVOREV_PACKAGING_DIR}/zivorev.yaml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/registry)
 
+# The tools for script writers, beside the interpreter, with their manual pages (compressed as
+# above) and the checker's guide.
+foreach(tool IN ITEMS zivorev-check zivorev-repl)
+  if(NOT TARGET ${tool})
+    continue()
+  endif()
+  install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(out ${ZIVOREV_PACKAGING_DIR}/${tool}.1)
+  add_custom_command(OUTPUT ${out}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/${tool}.1 ${out}
+    COMMAND ${ZIVOREV_GZIP} -9nf ${out}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${tool}.1
+    COMMENT "Compressing docs/${tool}.1"
+    VERBATIM)
+  add_custom_target(${tool}-man-page ALL DEPENDS ${out}.gz)
+  install(FILES ${out}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/docs/checks.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zivorev)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

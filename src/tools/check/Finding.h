@@ -1,0 +1,35 @@
+#pragma once
+// One finding of the checker: where, how serious, which check, and what it says.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zivorev::check {
+
+enum class Severity { Error, Warning };
+
+struct Finding {
+    std::string file;
+    int32_t line = 0;
+    Severity severity = Severity::Warning;
+    std::string_view code;
+    std::string message;
+};
+
+// The stable codes; docs/checks.md has a page for each.
+namespace code {
+inline constexpr std::string_view syntax = "ZV001";         // lexical or syntax error
+inline constexpr std::string_view includeMissing = "ZV002"; // included file not found
+inline constexpr std::string_view includeCycle = "ZV003";   // include cycle or depth limit
+inline constexpr std::string_view unreadable = "ZV004";     // a named file cannot be read
+inline constexpr std::string_view callBeforeDefinition = "ZV101";
+inline constexpr std::string_view droppedByInclude = "ZV102";
+inline constexpr std::string_view unknownFunction = "ZV103";
+inline constexpr std::string_view failedConversion = "ZV104";
+inline constexpr std::string_view notAType = "ZV105";
+inline constexpr std::string_view callerVariable = "ZV106";
+inline constexpr std::string_view returnOutsideFunction = "ZV107";
+inline constexpr std::string_view undeclaredName = "ZV108";
+} // namespace code
+
+} // namespace zivorev::check

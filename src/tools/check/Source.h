@@ -1,0 +1,29 @@
+#pragma once
+// One script file as the checker sees it: its tokens and whether the interpreter's own parser
+// accepts it.
+#include "Finding.h"
+#include "Lexer.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zivorev::check {
+
+struct Source {
+    std::string path;        // as shown in findings
+    std::string currentFile; // what its includes are resolved against
+    std::vector<Token> tokens;
+    bool parsed = false; // no lexical or syntax error: the walk may trust the grammar
+};
+
+// Reads, tokenizes and parses `path` without running any of it: includes are not followed and
+// nothing is evaluated. A lexical or syntax error becomes a finding with the interpreter's message.
+// Empty when the file cannot be read.
+std::optional<Source> loadSource(const std::string& path, const std::string& currentFile,
+                                 bool included, std::vector<Finding>& findings);
+
+// The canonical form of a path, for recognising one file under several names.
+std::string canonicalPath(const std::string& path);
+
+} // namespace zivorev::check

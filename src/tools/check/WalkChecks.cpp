@@ -1,0 +1,216 @@
+#include "Walker.h"
+
+#include "WalkSupport.h"
+
+#include "functions/Builtins.h"
+
+#include <algorithm>
+#include <string>
+
+namespace zivorev::check {
+
+using namespace walk;
+
+void Walker::conversion(const Token& op, std::string_view how, const Shape& value, Conversion c) {
+    std::string stops(how.empty() ? conversionName(c) : how);
+    program.report(file, op.line, code::failedConversion,
+                   quoted(tokenText(op)) + " reads " + describe(value) +
+                       " as a number, which fails: the run stops with \"" + stops + "\"");
+}
+
+Shape Walker::arithmetic(const Token& op, const Shape& left, const Shape& right) {
+    const bool report = checking() && live();
+    const bool plus = tokenText(op) == "+";
+    if (plus && (left.ty == Ty::String || right.ty == Ty::String))
+        return {Ty::String, Tx::Unknown, {}, {}};
+    const bool known = left.ty != Ty::Unknown && right.ty != Ty::Unknown;
+    const bool floating = left.ty == Ty::Float || right.ty == Ty::Float;
+    if (floating || known) {
+        const Conversion c = floating ? Conversion::Stod : Conversion::Stoi;
+        if (report) {
+            if (mustFail(left, c))
+                conversion(op, {}, left, c);
+            else if (mustFail(right, c))
+                conversion(op, {}, right, c);
+        }
+        return floating ? Shape{Ty::Float, Tx::Unknown, {}, {}} : intShape();
+    }
+    // Which conversion applies is unknown (and "+" may join texts): only a text that fails
+    // both is certain to stop the run.
+    if (report && !plus) {
+        auto both = [](const Shape& s) {
+            return mustFail(s, Conversion::Stoi) && mustFail(s, Conversion::Stod);
+        };
+        if (both(left))
+            conversion(op, "stoi\" or \"stod", left, Conversion::Stoi);
+        else if (both(right))
+            conversion(op, "stoi\" or \"stod", right, Conversion::Stoi);
+    }
+    return {};
+}
+
+void Walker::compare(const Token& op, const Shape& left, const Shape& right) {
+    if (!checking() || !live()) return;
+    if (left.ty == Ty::String && right.ty == Ty::String) return;
+    auto number = [](const Shape& s) { return s.ty != Ty::Unknown && s.ty != Ty::String; };
+    // With one side surely no string, both sides are read as numbers.
+    if (!number(left) && !number(right)) return;
+    if (mustFail(left, Conversion::Stod))
+        conversion(op, {}, left, Conversion::Stod);
+    else if (mustFail(right, Conversion::Stod))
+        conversion(op, {}, right, Conversion::Stod);
+}
+
+Shape Walker::call(std::string_view name, size_t args, int32_t line) {
+    if (findBuiltin(name, args)) return builtinResult(name);
+    if (!whole() || !live()) return {};
+    const auto& functions = program.facts.functions;
+    const auto found = functions.find(name);
+    if (found == functions.end()) {
+        std::string message = "no function " + quoted(name) + " is defined anywhere";
+        std::vector<size_t> builtinCounts;
+        for (size_t n = 0; n <= 4; ++n)
+            if (findBuiltin(name, n)) builtinCounts.push_back(n);
+        if (!builtinCounts.empty())
+            message += ", and the built-in " + quoted(name) + " takes " +
+                       plural(builtinCounts.front(), "argument") + ", not " + std::to_string(args);
+        program.report(file, line, code::unknownFunction,
+                       message + ": the call fails with \"Runtime Error: Function '" +
+                           std::string(name) + "' not found!\"");
+    } else if (!found->second.count(args)) {
+        program.report(file, line, code::unknownFunction,
+                       quoted(name) + " is called with " + plural(args, "argument") +
+                           ", but takes " + plural(*found->second.begin(), "argument") +
+                           ": the call fails with \"Args count mismatch for '" + std::string(name) +
+                           "'\"");
+    } else if (frames.empty()) {
+        pending.push_back({name, args, line});
+    }
+    return {};
+}
+
+Shape Walker::read(std::string_view name, int32_t line) {
+    if (!whole()) return {}; // the facts are complete only after the first walk
+    const auto& names = program.facts.names;
+    const auto found = names.find(name);
+    if (found == names.end() || !found->second.declared) {
+        if (live())
+            program.report(file, line, code::undeclaredName,
+                           quoted(name) +
+                               " is declared nowhere: reading it stops the run with \"Runtime "
+                               "Error: Variable '" +
+                               std::string(name) + "' not found!\"");
+        return {};
+    }
+    const NameFacts& facts = found->second;
+    Shape shape;
+    shape.name = name;
+    for (Ty ty : {Ty::Int, Ty::Float, Ty::String, Ty::Bool, Ty::Void, Ty::Other})
+        if (facts.types == bit(ty)) shape.ty = ty;
+    if (facts.stored && facts.onlyBools) shape.tx = Tx::Boolean;
+    return shape;
+}
+
+void Walker::declare(std::string_view name, Ty type, const Shape& value, bool global) {
+    if (!global && !frames.empty()) frames.back().declared.push_back(name);
+    if (checking()) return;
+    NameFacts& facts = program.facts.names[name];
+    facts.declared = true;
+    facts.types |= bit(type);
+    facts.stored = true;
+    facts.onlyBools = facts.onlyBools && value.tx == Tx::Boolean;
+    if (global || (frames.empty() && !inForHeader)) facts.topLevel = true;
+}
+
+void Walker::write(std::string_view name, const Shape& value, int32_t line, const char* what) {
+    if (!checking()) {
+        NameFacts& facts = program.facts.names[name];
+        facts.stored = true;
+        facts.onlyBools = facts.onlyBools && value.tx == Tx::Boolean;
+        return;
+    }
+    if (!live() || !program.complete) return;
+    const auto& names = program.facts.names;
+    const auto found = names.find(name);
+    if (found == names.end() || !found->second.declared) {
+        program.report(file, line, code::undeclaredName,
+                       quoted(name) +
+                           " is declared nowhere: assigning it stops the run with \"Error: "
+                           "Variable '" +
+                           std::string(name) + "' not defined!\"");
+        return;
+    }
+    if (!frames.empty()) frames.back().writes.push_back({name, line, what});
+}
+
+void Walker::increment(std::string_view name, const Token& op) {
+    const char* what = inForHeader ? "loops over" : "increments";
+    if (!checking()) {
+        write(name, intShape(), op.line, what);
+        return;
+    }
+    if (!live()) return;
+    const Shape value = read(name, op.line);
+    if (value.name.empty()) return; // declared nowhere: reported by the read
+    if (mustFail(value, Conversion::Stoi)) conversion(op, {}, value, Conversion::Stoi);
+    if (!frames.empty()) frames.back().writes.push_back({name, op.line, what});
+}
+
+void Walker::array(std::string_view name, int32_t line) {
+    if (!whole() || !live() || program.facts.arrays.count(name)) return;
+    program.report(file, line, code::undeclaredName,
+                   "the array " + quoted(name) +
+                       " is declared nowhere: using it stops the run with \"Runtime Error: "
+                       "Array '" +
+                       std::string(name) + "' not found!\"");
+}
+
+void Walker::index(const Shape& value, const Token& at) {
+    if (!checking() || !live() || !mustFail(value, Conversion::Stoi)) return;
+    program.report(file, at.line, code::failedConversion,
+                   "an array index reads " + describe(value) +
+                       " as a number, which fails: the run stops with \"stoi\"");
+}
+
+// A write to a name the function never declares lands in whichever scope up the chain of callers
+// has the name: dynamic scoping. Globals written on purpose are left alone, loop counters are not.
+void Walker::endFrame(const Frame& frame) {
+    if (!whole()) return;
+    std::vector<std::string_view> reported;
+    for (const Write& w : frame.writes) {
+        if (std::find(frame.declared.begin(), frame.declared.end(), w.name) !=
+                frame.declared.end() ||
+            std::find(reported.begin(), reported.end(), w.name) != reported.end())
+            continue;
+        const auto found = program.facts.names.find(w.name);
+        if (found == program.facts.names.end() || !found->second.declared) continue;
+        const bool loop = std::string_view(w.what) == "loops over";
+        if (found->second.topLevel && !loop) continue;
+        reported.push_back(w.name);
+        program.report(file, w.line, code::callerVariable,
+                       "function " + quoted(frame.name) + " " + w.what + " " + quoted(w.name) +
+                           " but never declares it: the write changes the " + quoted(w.name) +
+                           " of whichever caller has one");
+    }
+}
+
+void Walker::flushCalls() {
+    for (const PendingCall& c : pending) {
+        if (!program.complete) break;
+        if (program.defined.count(c.name)) continue;
+        const auto at = program.facts.definedAt.find(c.name);
+        std::string where;
+        if (at != program.facts.definedAt.end()) {
+            where = " (line " + std::to_string(at->second.second);
+            if (at->second.first != &file) where += " of " + at->second.first->path;
+            where += ")";
+        }
+        program.report(file, c.line, code::callBeforeDefinition,
+                       quoted(c.name) + " is called before its definition" + where +
+                           " has been read: the run stops with \"Runtime Error: Function '" +
+                           std::string(c.name) + "' not found!\"");
+    }
+    pending.clear();
+}
+
+} // namespace zivorev::check

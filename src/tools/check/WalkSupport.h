@@ -1,0 +1,62 @@
+#pragma once
+// Helpers shared by the parts of the walk (Walker.cpp, WalkExpressions.cpp, WalkChecks.cpp).
+#include "Shape.h"
+
+#include "../common/TokenText.h"
+#include "Lexer.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zivorev::check::walk {
+
+using tools::tokenText;
+using TT = TokenType;
+
+// Thrown when the tokens leave the grammar; the parser accepted the file, so this means the walk
+// and the parser disagree, and the walk gives up rather than guess.
+struct Abort {};
+
+// Deeper than any tree the parser builds; a guard, not a limit anyone meets.
+inline constexpr size_t maxDepth = 400000;
+
+inline bool isTypeKeyword(TT t) {
+    return t == TT::KwInt || t == TT::KwFloat || t == TT::KwString || t == TT::KwBool ||
+           t == TT::KwVoid;
+}
+
+inline unsigned bit(Ty ty) {
+    return 1u << unsigned(ty);
+}
+
+inline std::string quoted(std::string_view name) {
+    std::string text(1, '\'');
+    text += name;
+    text += '\'';
+    return text;
+}
+
+inline std::string plural(size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// What the built-ins yield, as far as the checks care.
+inline Shape builtinResult(std::string_view name) {
+    if (name == "round" || name == "random" || name == "str_to_int") return intShape();
+    if (name == "str_contains") return boolShape();
+    if (name == "print" || name == "vok") return {Ty::Void, Tx::Empty, {}, {}};
+    if (name == "read_file" || name == "http_get" || name == "json_get")
+        return {Ty::String, Tx::Unknown, {}, {}};
+    return {};
+}
+
+struct Level {
+    explicit Level(size_t& depth) : depth(depth) {
+        if (++depth > maxDepth) throw Abort{};
+    }
+    ~Level() { --depth; }
+    size_t& depth;
+};
+
+} // namespace zivorev::check::walk

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Checks of zivorev-check that span many scripts.
+
+    check_tool_test.py ZIVOREV_CHECK SOURCE_DIR
+
+- Quiet: the example scripts and the benchmark workloads give no finding at all.
+- Same messages: for every script case whose run ends with a lexical or syntax error, the checker
+  reports that very message, on the line the message names.
+- JSON: the --format=json output of every checker case is valid JSON with the same findings as
+  the text output.
+- Command line: no file or an unknown option is a usage error (status 64).
+- The guide docs/checks.md: every code has its section, every example script prints exactly the
+  ```check block after it, and each section's first example reports the section's code.
+"""
+import json
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+SYNTAX = re.compile(rb"^(Syntax Error|Parser Error|Unknown statement|Runtime Error: Unknown character)")
+LINE = re.compile(rb"line (\d+)$")
+
+failures = []
+
+
+def run(check, args, cwd):
+    return subprocess.run([str(check), *args], cwd=cwd, capture_output=True, timeout=120)
+
+
+def decoded(raw):
+    return raw.decode("utf-8", "surrogateescape")
+
+
+def directive(lines, name):
+    prefix = b"// " + name + b": "
+    for line in lines:
+        if line.startswith(prefix):
+            return line[len(prefix):]
+    return None
+
+
+def quiet(check, root):
+    scripts = sorted(
+        str(p.relative_to(root))
+        for folder in ("examples", "bench")
+        for p in (root / folder).rglob("*.vok")
+    )
+    if not scripts:
+        failures.append("quiet: no scripts found under examples/ and bench/")
+        return
+    result = run(check, scripts, root)
+    if result.returncode != 0 or result.stdout or result.stderr:
+        failures.append("quiet: findings in examples/ or bench/:\n" + decoded(result.stdout + result.stderr))
+
+
+def same_messages(check, root):
+    cases = 0
+    for case in sorted((root / "test" / "scripts").rglob("*.vok")):
+        if "fixtures" in case.parts:
+            continue
+        lines = [l.rstrip(b"\r") for l in case.read_bytes().split(b"\n")]
+        expected = directive(lines, b"expect-stderr")
+        if expected is None or not SYNTAX.match(expected) or directive(lines, b"args") is not None:
+            continue
+        cases += 1
+        result = run(check, ["--format=json", case.name], case.parent)
+        found = [f for f in json.loads(decoded(result.stdout)) if f["code"] == "ZV001"]
+        want = decoded(expected)
+        if not found or found[0]["message"] != want:
+            failures.append(f"same message: {case}: expected {want!r}, got {found!r}")
+            continue
+        line = LINE.search(expected)
+        if line and found[0]["line"] != int(line.group(1)):
+            failures.append(f"same message: {case}: reported on line {found[0]['line']}")
+        if result.returncode != 1:
+            failures.append(f"same message: {case}: exit status {result.returncode}, not 1")
+    if cases == 0:
+        failures.append("same message: no syntax-error case found")
+
+
+def json_matches_text(check, root):
+    cases = root / "test" / "check" / "cases"
+    for case in sorted(cases.glob("*.vok")):
+        args = directive(case.read_bytes().split(b"\n"), b"args")
+        files = decoded(args).split() if args else [case.name]
+        files = [f for f in files if not f.startswith("--")]
+        text = run(check, files, cases)
+        js = run(check, ["--format=json", *files], cases)
+        try:
+            findings = json.loads(decoded(js.stdout))
+        except ValueError as e:
+            failures.append(f"json: {case.name}: not JSON: {e}")
+            continue
+        lines = [
+            f"{f['file']}:{f['line']}: {f['severity']} {f['code']}: {f['message']}" for f in findings
+        ]
+        if lines != decoded(text.stdout).splitlines() or js.returncode != text.returncode:
+            failures.append(f"json: {case.name}: differs from the text output")
+
+
+def command_line(check, root):
+    for args in ([], ["--frobnicate", "x.vok"]):
+        result = run(check, args, root)
+        if result.returncode != 64 or b"Usage: zivorev-check" not in result.stderr or result.stdout:
+            failures.append(f"command line {args}: status {result.returncode}, {result.stderr!r}")
+    result = run(check, ["--", "-no-such-file.vok"], root)
+    if result.returncode != 1 or b"ZV004" not in result.stdout:
+        failures.append(f"command line -- -file: {result.stdout!r}")
+
+
+def guide(check, root):
+    text = (root / "docs" / "checks.md").read_text()
+    codes = re.findall(r"^\| \[(ZV\d+)\]", text, re.M)
+    sections = re.findall(r"^## (ZV\d+)$", text, re.M)
+    if not codes or codes != sections:
+        failures.append(f"guide: the table {codes} and the sections {sections} differ")
+    blocks = re.findall(r"^## (ZV\d+)$|^```(\S*)\n(.*?)^```$", text, re.M | re.S)
+    section, files, script, first = None, {}, None, True
+    for heading, kind, body in blocks:
+        if heading:
+            section, files, script, first = heading, {}, None, True
+        elif kind.startswith("file:"):
+            files[kind[5:]] = body
+        elif kind == "vok":
+            script = body
+        elif kind == "check" and script is not None:
+            with tempfile.TemporaryDirectory() as work:
+                folder = pathlib.Path(work)
+                for name, content in {**files, "main.vok": script}.items():
+                    (folder / name).write_text(content)
+                result = run(check, ["main.vok"], folder)
+            got = decoded(result.stdout)
+            if got != body:
+                failures.append(f"guide: {section}: expected\n{body}got\n{got}")
+            if first and f" {section}: " not in got:
+                failures.append(f"guide: {section}: its first example does not report it")
+            files, script, first = {}, None, False
+
+
+def main():
+    check = pathlib.Path(sys.argv[1]).resolve()
+    root = pathlib.Path(sys.argv[2]).resolve()
+    for test in (quiet, same_messages, json_matches_text, command_line, guide):
+        test(check, root)
+    for f in failures:
+        print("FAIL", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
