@@ -13,8 +13,14 @@
 
 include(GNUInstallDirs)
 
-set(ZIVOREV_PACKAGE_MAINTAINER "zivorev maintainers <maintainers@zivorev.example>"
-    CACHE STRING "Maintainer named in the Debian package")
+# Empty means the project's own address. (The setting's earlier name, ZIVOREV_PACKAGE_MAINTAINER,
+# still holds a localhost placeholder in older build trees; it is no longer read.)
+set(ZIVOREV_DEB_MAINTAINER "" CACHE STRING "Maintainer named in the Debian package")
+if(ZIVOREV_DEB_MAINTAINER)
+  set(ZIVOREV_PACKAGE_MAINTAINER "${ZIVOREV_DEB_MAINTAINER}")
+else()
+  set(ZIVOREV_PACKAGE_MAINTAINER "zivorev maintainers <maintainers@zivorev.example>")
+endif()
 
 install(TARGETS zivorev RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
