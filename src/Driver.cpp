@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <pthread.h>
 #include <stdexcept>
@@ -52,28 +54,48 @@ void* threadEntry(void* arg) {
     return nullptr;
 }
 
-// The message, then where it happened when that is known.
+// The message, then where it happened when that is known. Allocates nothing, so that it can
+// report running out of memory.
 void reportError(const std::string& message, const ScriptError* where = nullptr) {
     std::fflush(stdout);
-    std::string report = message + "\n";
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
     if (where) {
-        report += "  at line " + std::to_string(where->line);
-        if (where->file != 0) report += " of " + sourceFile(where->file);
-        report += "\n";
+        std::fprintf(stderr, "  at line %ld", long(where->line));
+        if (where->file != 0) std::fprintf(stderr, " of %s", sourceFile(where->file).c_str());
+        std::fputc('\n', stderr);
     }
-    std::fwrite(report.data(), 1, report.size(), stderr);
     std::fflush(stderr);
+}
+
+const std::string outOfMemory = "Runtime Error: Out of memory";
+
+// The last resort for an allocation that fails where no handler can catch it (in a destructor,
+// or before a run starts): the same message and status as anywhere else.
+[[noreturn]] void onTerminate() {
+    if (std::exception_ptr pending = std::current_exception()) {
+        try {
+            std::rethrow_exception(pending);
+        } catch (const std::bad_alloc&) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", outOfMemory.c_str());
+            std::fflush(stderr);
+            std::_Exit(1);
+        } catch (...) {
+        }
+    }
+    std::abort();
 }
 
 } // namespace
 
 int runScript(const std::string& path) {
-    std::string text;
-    if (!readWholeFile(path, text)) {
-        std::fprintf(stderr, "Error: Could not open file %s\n", path.c_str());
-        return 1;
-    }
     try {
+        std::string text;
+        if (!readWholeFile(path, text)) {
+            std::fprintf(stderr, "Error: Could not open file %s\n", path.c_str());
+            return 1;
+        }
         beginMainScript(path);
         std::vector<Token> tokens;
         {
@@ -99,7 +121,7 @@ int runScript(const std::string& path) {
         reportError(e.message());
         return 1;
     } catch (const std::bad_alloc&) {
-        reportError("Runtime Error: Out of memory");
+        reportError(outOfMemory);
         return 1;
     } catch (const std::exception& e) {
         reportError(e.what());
@@ -135,6 +157,7 @@ int runMain(int argc, char** argv) {
         std::fflush(stdout);
         return 1;
     }
+    std::set_terminate(onTerminate);
     // A closed output pipe shows up as a failed write, which ends the run quietly.
     std::signal(SIGPIPE, SIG_IGN);
     const std::string path = argv[1];

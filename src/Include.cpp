@@ -1,4 +1,4 @@
-// Script inclusion and whole-file reading.
+// Script inclusion.
 #include "Include.h"
 
 #include "Parser.h"
@@ -60,28 +60,6 @@ void beginMainScript(const std::string& path) {
     includeChain().clear();
     registerSourceFile(path);
     includeChain().push_back(canonical(path));
-}
-
-bool readWholeFile(const std::string& path, std::string& text) {
-    if (path.find('\0') != std::string::npos || !fileAllowed(path)) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    text.clear();
-    if (S_ISREG(st.st_mode) && st.st_size > 0) text.reserve(size_t(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 std::string getDirectory(const std::string& path) {

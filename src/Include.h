@@ -1,5 +1,6 @@
 #pragma once
 // Script inclusion, and the records of which files are running, for error reports.
+#include "FileRead.h"
 #include "runtime/Context.h"
 
 #include <cstdint>
@@ -13,9 +14,6 @@ std::string getDirectory(const std::string& path);
 // Runs the script `name` as a library of declarations in the global scope `context`. Throws
 // "Include Error: ..." when it cannot be found or forms a cycle.
 void processInclude(std::string name, Context& context, std::string currentFile);
-
-// Reads the whole file; false when it cannot be opened (a directory counts as unopenable).
-bool readWholeFile(const std::string& path, std::string& text);
 
 // Paths of the files whose statements are running, for error reports; 0 is the main script.
 uint32_t registerSourceFile(const std::string& path);

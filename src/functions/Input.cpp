@@ -1,10 +1,12 @@
 #include "Input.h"
 
+#include "FileRead.h"
 #include "runtime/Sandbox.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <poll.h>
 
 namespace zivorev {
@@ -30,9 +32,11 @@ bool readLine(std::FILE* f, std::string& line) {
     line.clear();
     int c;
     bool any = false;
+    const size_t limit = readLimit();
     while ((c = nextByte(f)) != EOF) {
         any = true;
         if (c == '\n') return true;
+        if (line.size() == limit) readTooLarge();
         line.push_back(char(c));
     }
     return any && !std::ferror(f);
@@ -54,18 +58,15 @@ void InputNode::dump(std::ostream& out, int indent) const {
 std::string readFirstMeaningfulLine(const std::string& path) {
     // A name with a zero byte cannot name a file; opening its prefix would read the wrong one.
     if (path.find('\0') != std::string::npos || !fileAllowed(path)) return std::string();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // Closed on every way out, a line too long to hold included.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"),
+                                                            std::fclose);
     if (!f) return std::string();
     std::string line;
-    std::string found;
-    while (readLine(f, line)) {
-        if (!line.empty() && line[0] != '#') {
-            found = std::move(line);
-            break;
-        }
+    while (readLine(f.get(), line)) {
+        if (!line.empty() && line[0] != '#') return line;
     }
-    std::fclose(f);
-    return found;
+    return std::string();
 }
 
 } // namespace zivorev

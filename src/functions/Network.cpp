@@ -1,5 +1,7 @@
 #include "Network.h"
 
+#include "FileRead.h"
+
 #include <cerrno>
 #include <cstddef>
 
@@ -85,6 +87,31 @@ void reap(pid_t pid) {
     }
 }
 
+// The curl child of one fetch. A fetch that ends before curl does (its reply outgrew the read
+// bound, or memory ran out) kills it, so that no curl outlives its fetch.
+class Child {
+public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            reap(pid_);
+        }
+    }
+
+    pid_t* slot() { return &pid_; }
+    // Waits for a child that has closed its output.
+    void wait() {
+        reap(pid_);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+
 struct Field {
     std::string_view key;
     std::string_view pattern;
@@ -134,26 +161,28 @@ std::string httpGet(const std::string& url) {
                     proto,   protocols, endOfOptions, const_cast<char*>(url.c_str()),
                     nullptr};
 
-    pid_t pid = 0;
+    Child child;
     SpawnAttributes attributes;
     if (!attributes.ok() ||
-        posix_spawnp(&pid, program, actions.get(), attributes.get(), argv, environ) != 0)
+        posix_spawnp(child.slot(), program, actions.get(), attributes.get(), argv, environ) != 0)
         return std::string();
     // Only the child may hold the write end, or the read below would never see end of data.
     writeEnd.reset();
 
     std::string output;
+    const std::size_t limit = readLimit();
     char buffer[4096];
     for (;;) {
         ssize_t n = read(readEnd.get(), buffer, sizeof buffer);
         if (n > 0) {
+            if (static_cast<std::size_t>(n) > limit - output.size()) readTooLarge();
             output.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0 || errno != EINTR) {
             break;
         }
     }
     readEnd.reset();
-    reap(pid);
+    child.wait();
     return output;
 }
 

@@ -9,7 +9,7 @@ namespace zivorev {
 // URL globbing) and returns everything it wrote to its standard output, zero bytes included;
 // curl's exit status is ignored. Returns "" when no child can be started (curl missing, no
 // descriptors or processes left, or a URL holding a zero byte, which no argument vector can
-// carry).
+// carry). A reply longer than readLimit() kills curl and throws std::bad_alloc.
 std::string httpGet(const std::string& url);
 
 // Returns the raw text of the field "chat_id", "text" or "update_id" found by plain text search,

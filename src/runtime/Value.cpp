@@ -48,7 +48,7 @@ Type typeFromName(std::string_view name) {
 
 StrRep* StrRep::make(std::string_view text, size_t reserve) {
     size_t cap = text.size() > reserve ? text.size() : reserve;
-    if (cap > UINT32_MAX - 64) throw std::bad_alloc();
+    if (cap > StrRep::maxSize) throw std::bad_alloc();
     auto* s = static_cast<StrRep*>(std::malloc(offsetof(StrRep, bytes) + cap + 1));
     if (!s) throw std::bad_alloc();
     s->refs = 1;
@@ -118,9 +118,9 @@ void Value::appendText(std::string_view tail) {
         head = pack(type(), Rep::Str, 0);
     } else if (size_t(str->size) + tail.size() > str->capacity) {
         const size_t total = size_t(str->size) + tail.size();
-        if (total > UINT32_MAX - 64) throw std::bad_alloc();
+        if (total > StrRep::maxSize) throw std::bad_alloc();
         size_t cap = total + total / 2;
-        if (cap > UINT32_MAX - 64) cap = total;
+        if (cap > StrRep::maxSize) cap = total;
         auto* grown = static_cast<StrRep*>(std::realloc(str, offsetof(StrRep, bytes) + cap + 1));
         if (!grown) throw std::bad_alloc();
         str = grown;

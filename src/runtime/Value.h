@@ -28,6 +28,8 @@ struct StrRep {
     uint32_t capacity;
     char bytes[1]; // size + 1 bytes are used: the text is always NUL-terminated
 
+    static constexpr size_t maxSize = UINT32_MAX - 64; // the longest text a value can hold
+
     static StrRep* make(std::string_view text, size_t reserve = 0);
 };
 

@@ -51,5 +51,16 @@ if(ZIVOREV_SANITIZE)
 else()
   set(sanitized 0)
 endif()
+# The bound on reads, under a preloaded library that makes the machine's memory small.
+add_library(zivorev-small-memory MODULE ${ZIVOREV_LIMITS_DIR}/SmallMemory.cpp)
+target_link_libraries(zivorev-small-memory PRIVATE ${CMAKE_DL_LIBS})
+# Loaded into instrumented and plain programs alike, so never instrumented itself.
+target_compile_options(zivorev-small-memory PRIVATE -fno-sanitize=all)
+target_link_options(zivorev-small-memory PRIVATE -fno-sanitize=all)
+add_test(NAME limits/read_bound
+         COMMAND bash ${ZIVOREV_LIMITS_DIR}/read-bound.sh $<TARGET_FILE:zivorev>
+                 $<TARGET_FILE:zivorev-small-memory> ${sanitized})
+# Each of its runs holds a few hundred MiB.
+set_tests_properties(limits/read_bound PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 add_test(NAME limits/memory COMMAND bash ${ZIVOREV_LIMITS_DIR}/memory.sh $<TARGET_FILE:zivorev>
                                     ${ZIVOREV_SCRIPTS_DIR}/limits ${sanitized})

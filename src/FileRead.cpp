@@ -1,0 +1,59 @@
+#include "FileRead.h"
+
+#include "runtime/Memory.h"
+#include "runtime/Sandbox.h"
+#include "runtime/Value.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zivorev {
+
+size_t readLimit() {
+    const uint64_t memory = memoryBound();
+    return memory != 0 && memory < StrRep::maxSize ? size_t(memory) : StrRep::maxSize;
+}
+
+void readTooLarge() {
+    throw std::bad_alloc();
+}
+
+namespace {
+
+// Closes the descriptor on every way out, the out-of-memory error included.
+struct OpenFile {
+    int fd;
+    ~OpenFile() { ::close(fd); }
+};
+
+} // namespace
+
+bool readWholeFile(const std::string& path, std::string& text) {
+    if (path.find('\0') != std::string::npos || !fileAllowed(path)) return false;
+    const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return false;
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    const size_t limit = readLimit();
+    text.clear();
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (uint64_t(st.st_size) > limit) readTooLarge();
+        text.reserve(size_t(st.st_size));
+    }
+    // Devices and pipes have no size to check up front, and files may grow while read.
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (size_t(n) > limit - text.size()) readTooLarge();
+        text.append(buf, size_t(n));
+    }
+    return true;
+}
+
+} // namespace zivorev
