@@ -1,0 +1,102 @@
+#include "Entry.h"
+
+#include "../common/TokenText.h"
+#include "Lexer.h"
+
+#include <string>
+#include <vector>
+
+namespace zivorev::repl {
+
+namespace {
+
+using TT = TokenType;
+
+// True when the text ends inside a string literal (which the lexer would take to the end).
+bool openString(std::string_view text) {
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+        }
+    }
+    return inString;
+}
+
+// The first tokens of every statement form that needs its ";" or "}".
+bool startsStatement(const std::vector<Token>& tokens) {
+    switch (tokens[0].type) {
+    case TT::KwInclude:
+    case TT::KwUsing:
+    case TT::KwGlobal:
+    case TT::KwInt:
+    case TT::KwFloat:
+    case TT::KwString:
+    case TT::KwBool:
+    case TT::KwVoid:
+    case TT::KwReturn:
+    case TT::KwWhile:
+    case TT::KwFor:
+    case TT::KwIf:
+    case TT::KwElse:
+    case TT::KwPrint:
+    case TT::KwVok:
+    case TT::KwArray:
+    case TT::KwSet:
+    case TT::LBrace:
+        return true;
+    case TT::Identifier:
+        return tokens.size() > 1 && tokens[1].type == TT::Assign;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+EntryKind classify(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && text[first] == '.') return EntryKind::Command;
+    if (openString(text)) return EntryKind::Unfinished;
+    std::vector<Token> tokens;
+    try {
+        tokens = Lexer(std::string(text)).tokenize();
+    } catch (...) {
+        return EntryKind::Statements; // running it reports the lexical error
+    }
+    tokens.pop_back(); // EndOfFile
+    if (tokens.empty()) return EntryKind::Empty;
+    long depth = 0;
+    for (const Token& t : tokens) {
+        switch (t.type) {
+        case TT::LParen:
+        case TT::LBrace:
+        case TT::LBracket:
+            ++depth;
+            break;
+        case TT::RParen:
+        case TT::RBrace:
+        case TT::RBracket:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (depth > 0) return EntryKind::Unfinished;
+    if (depth < 0) return EntryKind::Statements; // the parser says what is wrong
+    const TT last = tokens.back().type;
+    if (last == TT::Semicolon || last == TT::RBrace) return EntryKind::Statements;
+    return startsStatement(tokens) ? EntryKind::Unfinished : EntryKind::Expression;
+}
+
+} // namespace zivorev::repl

@@ -1,0 +1,78 @@
+#include "Inspect.h"
+
+#include "Parser.h"
+#include "functions/Function.h"
+#include "runtime/Symbol.h"
+
+#include <algorithm>
+
+namespace zivorev::repl {
+
+namespace {
+
+std::string typeWord(Type type) {
+    switch (type) {
+    case Type::Int:
+        return "int";
+    case Type::Float:
+        return "float";
+    case Type::String:
+        return "string";
+    case Type::Bool:
+        return "bool";
+    case Type::Void:
+        return "void";
+    default:
+        return "(no type)";
+    }
+}
+
+} // namespace
+
+Shown evaluate(std::vector<Token> tokens, Context& global) {
+    Parser parser(std::move(tokens), global);
+    NodePtr expression = parser.logicalOr();
+    if (parser.tokens[parser.pos].type != TokenType::EndOfFile)
+        parser.consume(TokenType::EndOfFile); // reports what follows the expression
+    const Value value = expression->eval(global);
+    return {value.data(), typeWord(value.type())};
+}
+
+std::vector<std::string> describeVariables(Context& global) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const Binding& b : global.allBindings()) {
+        const std::string& name = symbolName(b.name);
+        if (!b.var.isAbsent())
+            lines.emplace_back(name, typeWord(b.var.type()) + " " + name + " = " + b.var.data());
+        if (b.array)
+            lines.emplace_back(name, "array " + name + "[" + std::to_string(b.array->size()) + "]");
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& line : lines)
+        out.push_back(std::move(line.second));
+    return out;
+}
+
+std::vector<std::string> describeFunctions(Context& global) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const Binding& b : global.allBindings()) {
+        if (!b.function) continue;
+        const FuncDefNode& f = *b.function;
+        const std::string& name = symbolName(b.name);
+        std::string line = f.returnType + " " + name + "(";
+        for (size_t i = 0; i < f.params.size(); ++i) {
+            if (i > 0) line += ", ";
+            line += f.params[i].type + " " + f.params[i].name;
+        }
+        lines.emplace_back(name, line + ")");
+    }
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> out;
+    for (auto& line : lines)
+        out.push_back(std::move(line.second));
+    return out;
+}
+
+} // namespace zivorev::repl
