@@ -58,9 +58,9 @@ namespace {
     throw RuntimeError("Args count mismatch for '" + symbolName(name) + "'");
 }
 
-// Runs `fn` with the evaluated arguments: they are bound in order, so with two parameters of one
-// name the later replaces the earlier.
-Value invoke(Context& ctx, const FuncDefNode& fn, Value* argv, size_t n) {
+// Binds the evaluated arguments in order (with two parameters of one name the later replaces the
+// earlier), runs the body and takes its result.
+inline Value invoke(Context& ctx, const FuncDefNode& fn, Value* argv, size_t n) {
     CallScope scope(ctx);
     for (size_t i = 0; i < n; ++i)
         ctx.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(argv[i]));
@@ -68,6 +68,15 @@ Value invoke(Context& ctx, const FuncDefNode& fn, Value* argv, size_t n) {
     if (!ctx.returning) return Value::voidValue();
     ctx.returning = false;
     return std::move(ctx.returned);
+}
+
+// Arguments are evaluated in the caller's scope, each before the next, and none is visible to
+// the others; a few are held in place.
+template <size_t N> Value callWith(Context& ctx, const FuncDefNode& fn, const NodeList& args) {
+    Value argv[N];
+    for (size_t i = 0; i < N; ++i)
+        argv[i] = args[i]->eval(ctx);
+    return invoke(ctx, fn, argv, N);
 }
 
 } // namespace
@@ -81,15 +90,17 @@ Value FuncCallNode::callUser(Context& ctx) {
         badCall(fn, binding.name);
     checkStack();
     countStep();
-
-    // Arguments are evaluated in the caller's scope, each before the next, and none is visible
-    // to the others.
-    constexpr size_t inPlace = 4;
-    if (n <= inPlace) {
-        Value argv[inPlace];
-        for (size_t i = 0; i < n; ++i)
-            argv[i] = args[i]->eval(ctx);
-        return invoke(ctx, *fn, argv, n);
+    switch (n) {
+    case 0:
+        return invoke(ctx, *fn, nullptr, 0);
+    case 1:
+        return callWith<1>(ctx, *fn, args);
+    case 2:
+        return callWith<2>(ctx, *fn, args);
+    case 3:
+        return callWith<3>(ctx, *fn, args);
+    default:
+        break;
     }
     std::vector<Value> argv(n);
     for (size_t i = 0; i < n; ++i)

@@ -36,28 +36,38 @@ void Context::defineArray(Binding& b, size_t size) {
         if (!b.globalArray) b.globalArray = std::make_unique<Array>();
         b.array = b.globalArray.get();
     } else if (b.arrayDepth != depth) {
-        localArrays.push_back(std::make_unique<Array>());
-        savedArrays.push_back({&b, b.array, b.arrayDepth});
-        b.array = localArrays.back().get();
+        auto local = std::make_unique<Array>();
+        Array* fresh = local.get();
+        savedArrays.push_back({&b, b.array, b.arrayDepth, std::move(local)});
+        arrayCount = savedArrays.size();
+        b.array = fresh;
         b.arrayDepth = depth;
     }
     b.array->reset(size);
 }
 
-void Context::restore(size_t varMark, size_t arrayMark, size_t localMark) noexcept {
-    while (saved.size() > varMark) {
-        SavedVar& s = saved.back();
-        s.binding->var = std::move(s.var);
-        s.binding->varDepth = s.depth;
-        saved.pop_back();
+void Context::SavedVars::grow() {
+    const size_t count = size(), capacity = count ? 2 * count : 256;
+    auto* fresh = static_cast<SavedVar*>(std::malloc(capacity * sizeof(SavedVar)));
+    if (!fresh) throw std::bad_alloc();
+    for (size_t i = 0; i < count; ++i) {
+        new (fresh + i) SavedVar{std::move(base[i])};
+        base[i].~SavedVar();
     }
+    std::free(base);
+    base = fresh;
+    top = fresh + count;
+    limit = fresh + capacity;
+}
+
+void Context::restoreArrays(size_t arrayMark) noexcept {
     while (savedArrays.size() > arrayMark) {
         SavedArray& s = savedArrays.back();
         s.binding->array = s.array;
         s.binding->arrayDepth = s.depth;
         savedArrays.pop_back();
     }
-    localArrays.resize(localMark);
+    arrayCount = arrayMark;
 }
 
 } // namespace zivorev

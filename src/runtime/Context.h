@@ -8,8 +8,10 @@
 #include "Binding.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace zivorev {
@@ -86,25 +88,74 @@ private:
         Value var;
         uint32_t depth;
     };
+    // The saved variable bindings of all running calls, innermost last. Calls push and pop here
+    // all the time, so it is a bare array that grows by doubling.
+    class SavedVars {
+    public:
+        SavedVars() = default;
+        SavedVars(const SavedVars&) = delete;
+        SavedVars& operator=(const SavedVars&) = delete;
+        ~SavedVars() {
+            while (top != base)
+                pop();
+            std::free(base);
+        }
+        size_t size() const { return size_t(top - base); }
+        SavedVar* begin() { return base; }
+        SavedVar* end() { return top; }
+        void push(Binding* b, Value&& v, uint32_t d) {
+            if (top == limit) [[unlikely]]
+                grow();
+            new (top) SavedVar{b, std::move(v), d};
+            ++top;
+        }
+        // Puts back the bindings above `mark`, innermost first.
+        void restoreTo(size_t mark) noexcept {
+            SavedVar* const stop = base + mark;
+            while (top != stop) {
+                --top;
+                top->binding->var = std::move(top->var);
+                top->binding->varDepth = top->depth;
+                top->~SavedVar();
+            }
+        }
+
+    private:
+        void pop() noexcept {
+            --top;
+            top->~SavedVar();
+        }
+        void grow();
+        SavedVar* base = nullptr;
+        SavedVar* top = nullptr;
+        SavedVar* limit = nullptr;
+    };
+    // An array a call declared, with the binding it hides.
     struct SavedArray {
         Binding* binding;
         Array* array;
         uint32_t depth;
+        std::unique_ptr<Array> local;
     };
 
     void hideVar(Binding& b) {
-        saved.push_back({&b, std::move(b.var), b.varDepth});
+        saved.push(&b, std::move(b.var), b.varDepth);
         b.varDepth = depth;
     }
     // Puts back every binding saved since the marks, innermost first.
-    void restore(size_t varMark, size_t arrayMark, size_t localMark) noexcept;
+    void restore(size_t varMark, size_t arrayMark) noexcept {
+        saved.restoreTo(varMark);
+        if (arrayCount != arrayMark) [[unlikely]]
+            restoreArrays(arrayMark);
+    }
+    void restoreArrays(size_t arrayMark) noexcept;
     [[noreturn]] static void undefinedVar(Symbol name);
     [[noreturn]] static void missingArray(Symbol name);
 
     std::deque<Binding> bindings; // indexed by symbol; a deque keeps references stable
-    std::vector<SavedVar> saved;
+    SavedVars saved;
     std::vector<SavedArray> savedArrays;
-    std::vector<std::unique_ptr<Array>> localArrays; // the arrays of running calls
+    size_t arrayCount = 0; // savedArrays.size(), kept at hand for every call
 };
 
 // One running user-function call: declarations made while it lives belong to it, and what they
@@ -112,12 +163,11 @@ private:
 class CallScope {
 public:
     explicit CallScope(Context& ctx)
-        : ctx(ctx), varMark(ctx.saved.size()), arrayMark(ctx.savedArrays.size()),
-          localMark(ctx.localArrays.size()) {
+        : ctx(ctx), varMark(ctx.saved.size()), arrayMark(ctx.arrayCount) {
         ++ctx.depth;
     }
     ~CallScope() {
-        ctx.restore(varMark, arrayMark, localMark);
+        ctx.restore(varMark, arrayMark);
         --ctx.depth;
     }
     CallScope(const CallScope&) = delete;
@@ -125,7 +175,7 @@ public:
 
 private:
     Context& ctx;
-    size_t varMark, arrayMark, localMark;
+    size_t varMark, arrayMark;
 };
 
 } // namespace zivorev
