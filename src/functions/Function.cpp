@@ -21,12 +21,15 @@ void FuncDefNode::dump(std::ostream& out, int indent) const {
     body->dump(out, indent + 1);
 }
 
-ReturnNode::ReturnNode(NodePtr e) : expr(std::move(e)) {
+ReturnNode::ReturnNode(NodePtr e) : expr(std::move(e)), direct(DirectRead::of(expr.get())) {
     if (expr) depth = 1 + expr->depth;
 }
 
 void ReturnNode::exec(Context& ctx) {
-    ctx.returned = expr ? expr->eval(ctx) : Value::voidValue();
+    if (direct.usable())
+        ctx.returned = direct.read();
+    else
+        ctx.returned = expr ? expr->eval(ctx) : Value::voidValue();
     ctx.returning = true;
 }
 

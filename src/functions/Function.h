@@ -3,6 +3,7 @@
 // built-in or user-defined, is made.
 #include "functions/Builtins.h"
 #include "runtime/ControlNodes.h"
+#include "runtime/ExprNodes.h"
 
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ public:
     void releaseChildren(std::vector<Node*>& out) override { release(expr, out); }
 
     NodePtr expr; // possibly empty
+
+private:
+    DirectRead direct; // `expr` read in place, where it can be
 };
 
 class FuncCallNode : public Node {
