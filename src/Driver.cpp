@@ -140,7 +140,13 @@ void runOnLargeStack(const std::function<void()>& body) {
             if (pthread_attr_setstacksize(&attr, size) != 0) continue;
             if (pthread_create(&thread, &attr, threadEntry,
                                const_cast<std::function<void()>*>(&body)) == 0) {
+                // Signals sent to the process then reach the interpreter's thread, which holds
+                // them back only while http_get starts or reaps curl.
+                sigset_t all, previous;
+                sigfillset(&all);
+                pthread_sigmask(SIG_BLOCK, &all, &previous);
                 pthread_join(thread, nullptr);
+                pthread_sigmask(SIG_SETMASK, &previous, nullptr);
                 pthread_attr_destroy(&attr);
                 return;
             }

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -53,8 +54,18 @@ private:
     bool ok_;
 };
 
+// The signals whose default action ends the interpreter while it waits for curl.
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, sig);
+    return set;
+}
+
 // The interpreter ignores SIGPIPE (a closed output ends a run quietly instead); an ignored
-// signal would stay ignored in curl, so the child gets the default disposition back.
+// signal would stay ignored in curl, so the child gets the default disposition back. It is
+// started while the ending signals are blocked, and must not inherit that either.
 class SpawnAttributes {
 public:
     SpawnAttributes() {
@@ -63,8 +74,11 @@ public:
         sigset_t defaults;
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
+        sigset_t none;
+        sigemptyset(&none);
         ok_ = posix_spawnattr_setsigdefault(&attr_, &defaults) == 0 &&
-              posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF) == 0;
+              posix_spawnattr_setsigmask(&attr_, &none) == 0 &&
+              posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
     }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
@@ -87,6 +101,72 @@ void reap(pid_t pid) {
     }
 }
 
+// The running curl, for the signal handler; 0 when there is none.
+volatile sig_atomic_t runningCurl = 0;
+
+// SIGTERM, SIGINT or SIGHUP during a fetch: curl is killed and reaped first, then the signal
+// takes its default course and ends the interpreter, which keeps the signal as its status.
+// Only async-signal-safe calls.
+extern "C" void endCurlThenDie(int sig) {
+    const pid_t pid = runningCurl;
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(sig, &fallback, nullptr);
+    raise(sig); // delivered as the handler returns
+}
+
+// For the length of one fetch, the ending signals that would end the interpreter by default
+// end its curl first. A signal the interpreter was started to ignore, or handles itself (as
+// an embedding program may), is left as it is.
+class EndCurlOnSignal {
+public:
+    EndCurlOnSignal() {
+        struct sigaction handler = {};
+        handler.sa_handler = endCurlThenDie;
+        handler.sa_mask = endingSignals();
+        for (int i = 0; i < 3; ++i) {
+            installed_[i] = sigaction(signals_[i], nullptr, &previous_[i]) == 0 &&
+                            !(previous_[i].sa_flags & SA_SIGINFO) &&
+                            previous_[i].sa_handler == SIG_DFL &&
+                            sigaction(signals_[i], &handler, nullptr) == 0;
+        }
+    }
+    EndCurlOnSignal(const EndCurlOnSignal&) = delete;
+    EndCurlOnSignal& operator=(const EndCurlOnSignal&) = delete;
+    ~EndCurlOnSignal() {
+        for (int i = 0; i < 3; ++i)
+            if (installed_[i]) sigaction(signals_[i], &previous_[i], nullptr);
+    }
+
+private:
+    static constexpr int signals_[3] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction previous_[3];
+    bool installed_[3];
+};
+
+// Holds the ending signals back on this thread while curl is started or reaped, so that the
+// handler never sees a curl that is not yet recorded, or one already reaped.
+class HoldEndingSignals {
+public:
+    HoldEndingSignals() {
+        const sigset_t set = endingSignals();
+        pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    }
+    HoldEndingSignals(const HoldEndingSignals&) = delete;
+    HoldEndingSignals& operator=(const HoldEndingSignals&) = delete;
+    ~HoldEndingSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
 // The curl child of one fetch. A fetch that ends before curl does (its reply outgrew the read
 // bound, or memory ran out) kills it, so that no curl outlives its fetch.
 class Child {
@@ -96,15 +176,30 @@ public:
     Child& operator=(const Child&) = delete;
     ~Child() {
         if (pid_ > 0) {
+            HoldEndingSignals hold;
             kill(pid_, SIGKILL);
             reap(pid_);
+            runningCurl = 0;
         }
     }
 
-    pid_t* slot() { return &pid_; }
+    // Starts curl; false when it cannot be started.
+    bool spawn(const char* program, posix_spawn_file_actions_t* actions,
+               posix_spawnattr_t* attributes, char** argv) {
+        HoldEndingSignals hold;
+        if (posix_spawnp(&pid_, program, actions, attributes, argv, environ) != 0) {
+            pid_ = 0;
+            return false;
+        }
+        runningCurl = pid_;
+        return true;
+    }
+
     // Waits for a child that has closed its output.
     void wait() {
+        HoldEndingSignals hold;
         reap(pid_);
+        runningCurl = 0;
         pid_ = 0;
     }
 
@@ -161,10 +256,11 @@ std::string httpGet(const std::string& url) {
                     proto,   protocols, endOfOptions, const_cast<char*>(url.c_str()),
                     nullptr};
 
+    // Declared before the child, so that its handlers stay until the child is gone.
+    EndCurlOnSignal endCurlOnSignal;
     Child child;
     SpawnAttributes attributes;
-    if (!attributes.ok() ||
-        posix_spawnp(child.slot(), program, actions.get(), attributes.get(), argv, environ) != 0)
+    if (!attributes.ok() || !child.spawn(program, actions.get(), attributes.get(), argv))
         return std::string();
     // Only the child may hold the write end, or the read below would never see end of data.
     writeEnd.reset();

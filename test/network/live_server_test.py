@@ -4,8 +4,8 @@
   live_server_test.py --zivorev BIN --examples DIR [fetch | echo_bot]
 
 fetch:    http_get against a server started here on a free port (exact bytes, large bodies,
-          error replies, cut-off transfers, the URL as sent, a closed port, and a .curlrc
-          that must not change any of it).
+          error replies, cut-off transfers, the URL as sent, a closed port, a .curlrc that
+          must not change any of it, and signals that end zivorev during a fetch).
 echo_bot: examples/echo_bot.vok end to end against examples/fake_feed.py, checking the replies
           the feed received.
 """
@@ -14,11 +14,13 @@ import argparse
 import http.server
 import os
 import select
+import signal
 import socket
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 ZIVOREV = None
@@ -42,6 +44,29 @@ def closed_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 BODY = b"line one\r\nline two\n\x00after a zero byte\n\n\xc3\xa9 no newline at the end"
@@ -78,6 +103,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(500, b"server broke")
         elif self.path == "/redirect":
             self.send(302, b"moved", [("Location", "file:///etc/passwd")])
+        elif self.path == "/hang":
+            # Headers, then nothing until the test is over: curl stays connected and waiting.
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.flush()
+            self.server.hanging.wait(RUN_TIMEOUT)
         elif self.path == "/cut":
             self.send_response(200)
             self.send_header("Content-Length", "1000")
@@ -97,12 +129,14 @@ class Fetch(unittest.TestCase):
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.server.daemon_threads = True
         self.server.requests = []
+        self.server.hanging = threading.Event()
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
         self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
         self.dir = tempfile.TemporaryDirectory()
 
     def tearDown(self):
+        self.server.hanging.set()
         self.server.shutdown()
         self.server.server_close()
         self.thread.join()
@@ -133,6 +167,46 @@ class Fetch(unittest.TestCase):
     def test_closed_port_yields_empty_text(self):
         out = self.fetch_all([f"http://127.0.0.1:{closed_port()}/", self.base + "/body"])
         self.assertEqual(out, b"[]\n[" + BODY + b"]\n")
+
+    def test_signal_during_fetch_ends_curl_first(self):
+        # SIGTERM, SIGINT or SIGHUP while curl waits for a reply: zivorev ends by that signal,
+        # and its curl is gone by then instead of living on, still connected, under init.
+        path = os.path.join(self.dir.name, "case.vok")
+        with open(path, "w") as f:
+            f.write(f'print("fetching");\nprint(http_get({vok_literal(self.base + "/hang")}));\n')
+        ending = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+
+        def default_dispositions():
+            for sig in ending:
+                signal.signal(sig, signal.SIG_DFL)
+
+        for sig in ending:
+            with self.subTest(signal=sig.name):
+                self.server.requests.clear()
+                # curl shares zivorev's stderr: waiting for its end would wait for curl.
+                child = subprocess.Popen([ZIVOREV, path], stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL,
+                                         preexec_fn=default_dispositions)
+                curl = None
+                try:
+                    self.assertEqual(child.stdout.readline(), b"fetching\n")
+                    deadline = time.monotonic() + RUN_TIMEOUT
+                    while not self.server.requests and time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    self.assertTrue(self.server.requests, "curl never reached the server")
+                    curl = children_of(child.pid)
+                    self.assertEqual(len(curl), 1)
+                    child.send_signal(sig)
+                    self.assertEqual(child.wait(timeout=RUN_TIMEOUT), -sig)
+                    self.assertFalse(alive(curl[0]), "curl outlived zivorev")
+                finally:
+                    if child.poll() is None:
+                        child.kill()
+                        child.wait()
+                    child.stdout.close()
+                    for pid in curl or []:
+                        if alive(pid):
+                            os.kill(pid, signal.SIGKILL)
 
     def test_user_curl_configuration_is_ignored(self):
         # Each line, put in the .curlrc of whoever runs the script, would turn the fetch into
