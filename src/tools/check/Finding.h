@@ -30,6 +30,7 @@ inline constexpr std::string_view notAType = "ZV105";
 inline constexpr std::string_view callerVariable = "ZV106";
 inline constexpr std::string_view returnOutsideFunction = "ZV107";
 inline constexpr std::string_view undeclaredName = "ZV108";
+inline constexpr std::string_view endlessInput = "ZV109";
 } // namespace code
 
 } // namespace zivorev::check

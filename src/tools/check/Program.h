@@ -37,6 +37,7 @@ struct NameFacts {
     bool stored = false;   // some value is ever stored under the name
     bool onlyBools = true; // every stored value is true or false
     bool topLevel = false; // declared as a global variable somewhere
+    bool local = false;    // declared in a function body or as a parameter somewhere
 };
 
 struct ProgramFacts {

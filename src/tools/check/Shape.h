@@ -19,8 +19,9 @@ enum class Tx : unsigned char {
 struct Shape {
     Ty ty = Ty::Unknown;
     Tx tx = Tx::Unknown;
-    std::string_view text; // with Tx::Exact
-    std::string_view name; // the variable the value was read from, if any
+    std::string_view text;  // with Tx::Exact
+    std::string_view name;  // the variable the value was read from, if any
+    bool fromInput = false; // the value input() gave
 };
 
 inline Shape boolShape() {

@@ -50,6 +50,10 @@ Shape Walker::arithmetic(const Token& op, const Shape& left, const Shape& right)
 }
 
 void Walker::compare(const Token& op, const Shape& left, const Shape& right) {
+    auto empty = [](const Shape& s) { return s.tx == Tx::Exact && s.text.empty(); };
+    if (empty(left) || empty(right))
+        for (Loop& loop : loops)
+            loop.testsEmpty = true;
     if (!checking() || !live()) return;
     if (left.ty == Ty::String && right.ty == Ty::String) return;
     auto number = [](const Shape& s) { return s.ty != Ty::Unknown && s.ty != Ty::String; };
@@ -90,6 +94,7 @@ Shape Walker::call(std::string_view name, size_t args, int32_t line) {
 }
 
 Shape Walker::read(std::string_view name, int32_t line) {
+    if (conditionOf > 0) loops[conditionOf - 1].tested.push_back(name);
     if (!whole()) return {}; // the facts are complete only after the first walk
     const auto& names = program.facts.names;
     const auto found = names.find(name);
@@ -112,6 +117,9 @@ Shape Walker::read(std::string_view name, int32_t line) {
 }
 
 void Walker::declare(std::string_view name, Ty type, const Shape& value, bool global) {
+    if (value.fromInput)
+        for (Loop& loop : loops)
+            loop.fed.push_back(name);
     if (!global && !frames.empty()) frames.back().declared.push_back(name);
     if (checking()) return;
     NameFacts& facts = program.facts.names[name];
@@ -120,9 +128,13 @@ void Walker::declare(std::string_view name, Ty type, const Shape& value, bool gl
     facts.stored = true;
     facts.onlyBools = facts.onlyBools && value.tx == Tx::Boolean;
     if (global || (frames.empty() && !inForHeader)) facts.topLevel = true;
+    if (!global && !frames.empty()) facts.local = true;
 }
 
 void Walker::write(std::string_view name, const Shape& value, int32_t line, const char* what) {
+    if (value.fromInput)
+        for (Loop& loop : loops)
+            loop.fed.push_back(name);
     if (!checking()) {
         NameFacts& facts = program.facts.names[name];
         facts.stored = true;
@@ -173,7 +185,8 @@ void Walker::index(const Shape& value, const Token& at) {
 }
 
 // A write to a name the function never declares lands in whichever scope up the chain of callers
-// has the name: dynamic scoping. Globals written on purpose are left alone, loop counters are not.
+// has the name: dynamic scoping. Globals written on purpose are left alone, loop counters and
+// names that some function also declares for itself are not.
 void Walker::endFrame(const Frame& frame) {
     if (!whole()) return;
     std::vector<std::string_view> reported;
@@ -185,7 +198,9 @@ void Walker::endFrame(const Frame& frame) {
         const auto found = program.facts.names.find(w.name);
         if (found == program.facts.names.end() || !found->second.declared) continue;
         const bool loop = std::string_view(w.what) == "loops over";
-        if (found->second.topLevel && !loop) continue;
+        // A global written on purpose, unless a function somewhere has a variable of that name
+        // that the write would reach when that function is the caller.
+        if (found->second.topLevel && !found->second.local && !loop) continue;
         reported.push_back(w.name);
         program.report(file, w.line, code::callerVariable,
                        "function " + quoted(frame.name) + " " + w.what + " " + quoted(w.name) +
@@ -211,6 +226,22 @@ void Walker::flushCalls() {
                            std::string(c.name) + "' not found!\"");
     }
     pending.clear();
+}
+
+// input() gives "" at the end of input, again and again: a loop that waits for a text read with
+// input() (or never ends by itself) and never looks for "" does not end when the input does.
+void Walker::endLoop() {
+    const Loop loop = loops.back();
+    loops.pop_back();
+    if (!checking() || !live() || !loop.reads || loop.testsEmpty || loop.handsOn) return;
+    const bool endsOnInput =
+        loop.forever || std::any_of(loop.tested.begin(), loop.tested.end(), [&](auto name) {
+            return std::find(loop.fed.begin(), loop.fed.end(), name) != loop.fed.end();
+        });
+    if (!endsOnInput) return;
+    program.report(file, loop.line, code::endlessInput,
+                   "this loop reads input() but never compares anything with \"\": at the end of "
+                   "the input, input() gives \"\" every time, and the loop never ends");
 }
 
 } // namespace zivorev::check

@@ -126,7 +126,9 @@ Shape Walker::primary() {
         step();
         expect(TT::LParen);
         expect(TT::RParen);
-        return {Ty::String, Tx::Unknown, {}, {}};
+        for (Loop& loop : loops)
+            (argumentDepth > 0 ? loop.handsOn : loop.reads) = true;
+        return {Ty::String, Tx::Unknown, {}, {}, true};
     case TT::LParen: {
         step();
         Shape inner = additive();
@@ -140,6 +142,7 @@ Shape Walker::primary() {
 
 size_t Walker::arguments() {
     expect(TT::LParen);
+    ++argumentDepth;
     size_t count = 0;
     if (type() != TT::RParen) {
         additive();
@@ -150,6 +153,7 @@ size_t Walker::arguments() {
             ++count;
         }
     }
+    --argumentDepth;
     expect(TT::RParen);
     return count;
 }

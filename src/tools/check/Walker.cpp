@@ -224,6 +224,7 @@ void Walker::functionDefinition(std::string_view name, int32_t line) {
             } else {
                 NameFacts& facts = program.facts.names[param];
                 facts.declared = true;
+                facts.local = true;
                 facts.types |= bit(typeOfWord(tokenText(typeToken)));
                 facts.stored = true;
                 facts.onlyBools = false; // an argument can be anything
@@ -236,12 +237,21 @@ void Walker::functionDefinition(std::string_view name, int32_t line) {
 
     // The body runs when the function is called, whatever surrounds the definition.
     const int droppedOutside = dropped;
+    const size_t argumentsOutside = argumentDepth;
+    const size_t conditionOutside = conditionOf;
+    std::vector<Loop> loopsOutside;
+    loopsOutside.swap(loops);
     dropped = 0;
+    argumentDepth = 0;
+    conditionOf = 0;
     frames.push_back(std::move(frame));
     block();
     const Frame done = std::move(frames.back());
     frames.pop_back();
     dropped = droppedOutside;
+    argumentDepth = argumentsOutside;
+    conditionOf = conditionOutside;
+    loops.swap(loopsOutside);
     endFrame(done);
 
     if (checking()) {
@@ -264,14 +274,21 @@ void Walker::returnStatement() {
 }
 
 void Walker::whileStatement() {
+    loops.emplace_back(cur().line);
     step();
     expect(TT::LParen);
+    loops.back().forever = type() == TT::KwTrue && nextType() == TT::RParen;
+    const size_t outerCondition = conditionOf;
+    conditionOf = loops.size();
     logicalOr();
+    conditionOf = outerCondition;
     expect(TT::RParen);
     block();
+    endLoop();
 }
 
 void Walker::forStatement() {
+    loops.emplace_back(cur().line);
     step();
     expect(TT::LParen);
     const bool outer = inForHeader;
@@ -282,7 +299,14 @@ void Walker::forStatement() {
         statement();
         inForHeader = outer;
     }
-    if (type() != TT::Semicolon) comparison();
+    if (type() == TT::Semicolon) {
+        loops.back().forever = true;
+    } else {
+        const size_t outerCondition = conditionOf;
+        conditionOf = loops.size();
+        comparison();
+        conditionOf = outerCondition;
+    }
     expect(TT::Semicolon);
     if (type() != TT::RParen) {
         inForHeader = true;
@@ -300,6 +324,7 @@ void Walker::forStatement() {
     }
     expect(TT::RParen);
     block();
+    endLoop();
 }
 
 void Walker::ifStatement() {

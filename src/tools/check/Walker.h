@@ -33,6 +33,17 @@ private:
         std::vector<std::string_view> declared;
         std::vector<Write> writes;
     };
+    // A loop being walked, for the one that reads console input without ever testing for its end.
+    struct Loop {
+        explicit Loop(int32_t line) : line(line) {}
+        int32_t line;
+        bool forever = false;                 // while (true), or for without a condition
+        std::vector<std::string_view> tested; // the names its condition reads
+        std::vector<std::string_view> fed;    // the names it stores input() in
+        bool reads = false;                   // calls input()
+        bool handsOn = false;    // passes input() straight to a call: what it tests is unknown
+        bool testsEmpty = false; // compares something with ""
+    };
     struct PendingCall {
         std::string_view name;
         size_t args;
@@ -88,6 +99,7 @@ private:
     void array(std::string_view name, int32_t line);
     void index(const Shape& value, const Token& at);
     void endFrame(const Frame& frame);
+    void endLoop();
     void flushCalls();
     void enter();
 
@@ -101,6 +113,9 @@ private:
     bool inForHeader = false;
     std::vector<Frame> frames;
     std::vector<PendingCall> pending; // top-level calls of the current top-level statement
+    std::vector<Loop> loops;          // of the function body (or top level) being walked
+    size_t argumentDepth = 0;         // > 0 inside the arguments of a call
+    size_t conditionOf = 0;           // 1 + the index of the loop whose condition is being read
 };
 
 } // namespace zivorev::check
