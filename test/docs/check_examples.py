@@ -7,7 +7,10 @@ standard error; the run must end with status 1). Without an error block, standar
 empty and the status 0. ```file:NAME blocks before an example are written as NAME next to the
 script for that example only. Any other fenced block is refused, so no code goes unchecked.
 
-Each example runs as main.vok in a fresh directory, which is also the working directory.
+Each example runs as main.vok in a fresh directory, which is also the working directory. With
+--sanitized, examples that end in a stack overflow are skipped: under the sanitizers a recursion
+that fills the whole stack can trip the sanitizer's own checks, and the script cases of that
+kind are not run there either.
 """
 
 import argparse
@@ -26,6 +29,7 @@ ASAN_STACK_NOTE = re.compile(
     re.M,
 )
 SANITIZER_FAULTS = ("ERROR: AddressSanitizer", "LeakSanitizer", "runtime error:")
+STACK_OVERFLOW = "Runtime Error: Stack overflow"
 
 
 class Block:
@@ -146,16 +150,21 @@ def run(zivorev, ex):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--zivorev", required=True, help="the interpreter to run")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="the interpreter runs under sanitizers: skip stack overflows")
     parser.add_argument("guides", nargs="+", help="Markdown files to check")
     args = parser.parse_args()
     zivorev = os.path.abspath(args.zivorev)
-    total = failed = 0
+    total = failed = skipped = 0
     for path in args.guides:
         examples, problems = collect(path)
         for p in problems:
             print(p)
         failed += len(problems)
         for ex in examples:
+            if args.sanitized and (ex.error or "").startswith(STACK_OVERFLOW):
+                skipped += 1
+                continue
             total += 1
             faults = run(zivorev, ex)
             if faults:
@@ -163,7 +172,8 @@ def main():
                 print(f"{path}:{ex.line}: example failed")
                 for fault in faults:
                     print("  " + fault.replace("\n", "\n  "))
-    print(f"{total} examples checked, {failed} problems")
+    print(f"{total} examples checked, {failed} problems"
+          + (f", {skipped} stack overflows skipped" if skipped else ""))
     return 1 if failed or total == 0 else 0
 
 

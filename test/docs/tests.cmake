@@ -1,9 +1,14 @@
 # The language guide's examples, the checker that runs them, and the installed and packaged layout.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
+  set(sanitizedFlag)
+  if(ZIVOREV_SANITIZE)
+    set(sanitizedFlag --sanitized)
+  endif()
   add_test(NAME docs/language
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_examples.py
-                   --zivorev $<TARGET_FILE:zivorev> ${PROJECT_SOURCE_DIR}/docs/language.md)
+                   --zivorev $<TARGET_FILE:zivorev> ${sanitizedFlag}
+                   ${PROJECT_SOURCE_DIR}/docs/language.md)
   add_test(NAME docs/checker
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/checker_test.py
                    $<TARGET_FILE:zivorev>)
