@@ -16,40 +16,32 @@
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace zivorev {
 
 namespace {
 
-// Deep enough for several hundred thousand nested calls (about 600 bytes each), small enough that
-// a runaway recursion fails within a couple of seconds (unwinding dominates). Sanitizers make
-// frames several times larger.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZIVOREV_BIG_FRAMES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZIVOREV_BIG_FRAMES 1
-#endif
-#endif
-#ifdef ZIVOREV_BIG_FRAMES
-constexpr size_t stackSize = size_t(4) << 30;
-#else
-constexpr size_t stackSize = size_t(256) << 20;
-#endif
-
-// Room kept below the stack guard. Destroying a syntax tree recurses once per level, unchecked,
-// and can happen down there (a syntax error unwinding a deep parse, a function defined again deep
-// inside blocks): up to about 370 bytes a level in a debug build (nested blocks or calls), so the
-// deepest tree the parser accepts (100,000 levels) needs some 37 MiB.
-#ifdef ZIVOREV_BIG_FRAMES
-constexpr uintptr_t stackReserve = uintptr_t(256) << 20;
-#else
-constexpr uintptr_t stackReserve = uintptr_t(64) << 20;
-#endif
+// Under a limit on the address space, the stack may take half of what is left: the other half
+// stays for the script's data. No limit, or no way to tell what is used: the full stack.
+size_t largestStackToTry() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return stackSize;
+    unsigned long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGE_SIZE));
+    if (pages == 0 || used >= limit.rlim_cur) return stackSize;
+    const uint64_t half = (limit.rlim_cur - used) / 2;
+    return half < stackSize ? size_t(half) : stackSize;
+}
 
 void* threadEntry(void* arg) {
     const auto& body = *static_cast<const std::function<void()>*>(arg);
-    initStackLimit(stackReserve);
+    initStackLimit();
     body();
     return nullptr;
 }
@@ -134,8 +126,9 @@ int runScript(const std::string& path) {
 void runOnLargeStack(const std::function<void()>& body) {
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) == 0) {
-        // Try smaller stacks where the address space is limited.
-        for (size_t size : {stackSize, stackSize / 4, stackSize / 16}) {
+        // A thread's stack is mapped whole when the thread is made, so one that can be made is
+        // there to use. Smaller ones are tried where the address space is short.
+        for (size_t size = largestStackToTry(); size >= smallestStack; size /= 2) {
             pthread_t thread;
             if (pthread_attr_setstacksize(&attr, size) != 0) continue;
             if (pthread_create(&thread, &attr, threadEntry,
@@ -153,7 +146,7 @@ void runOnLargeStack(const std::function<void()>& body) {
         }
         pthread_attr_destroy(&attr);
     }
-    initStackLimit(stackReserve);
+    initStackLimit();
     body();
 }
 

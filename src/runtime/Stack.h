@@ -1,15 +1,50 @@
 #pragma once
-// Guards against running off the end of the interpreter's stack. The run loop records where the
-// usable stack ends; recursive evaluation and parsing compare the current frame against it.
+// The interpreter's stack and the guard against running off its end. The run loop records where
+// the usable stack ends; recursive evaluation and parsing compare the current frame against it.
+#include <cstddef>
 #include <cstdint>
 
 namespace zivorev {
 
+// Sanitizers make frames several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZIVOREV_BIG_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZIVOREV_BIG_FRAMES 1
+#endif
+#endif
+
+// The stack the interpreter's thread asks for. Deep enough for several hundred thousand nested
+// calls (about 600 bytes each), small enough that a runaway recursion fails within a couple of
+// seconds (unwinding dominates).
+#ifdef ZIVOREV_BIG_FRAMES
+inline constexpr size_t stackSize = size_t(4) << 30;
+#else
+inline constexpr size_t stackSize = size_t(256) << 20;
+#endif
+
+// Where the address space is short, halving stacks are tried down to this one, before the run
+// falls back to the stack of the thread that started it.
+inline constexpr size_t smallestStack = size_t(256) << 10;
+
+// Room kept below the stack guard. Destroying a syntax tree recurses once per level, unchecked,
+// and can happen down there (a syntax error unwinding a deep parse, a function defined again deep
+// inside blocks): up to about 370 bytes a level in a debug build (nested blocks or calls), so the
+// deepest tree the parser accepts (100,000 levels) needs some 37 MiB. A smaller stack than
+// planned for keeps a quarter of itself.
+#ifdef ZIVOREV_BIG_FRAMES
+inline constexpr size_t stackReserve = size_t(256) << 20;
+#else
+inline constexpr size_t stackReserve = size_t(64) << 20;
+#endif
+
 extern const char* stackLimit;
 
-// Records the lowest usable stack address for the calling thread, keeping `reserve` bytes spare
-// for error handling below it.
-void initStackLimit(uintptr_t reserve);
+// Records the lowest usable stack address for the calling thread: the end of the stack that is
+// actually there (for the process's first thread, only as much as is mapped already when the
+// address space is limited, since growing into it could fail), less the reserve.
+void initStackLimit();
 
 inline bool stackExhausted() {
     return static_cast<const char*>(__builtin_frame_address(0)) < stackLimit;

@@ -51,6 +51,9 @@ if(ZIVOREV_SANITIZE)
 else()
   set(sanitized 0)
 endif()
+# Stack overflow under limits on the address space, from the least the interpreter runs under.
+add_test(NAME limits/address_space COMMAND bash ${ZIVOREV_LIMITS_DIR}/address-space.sh
+                                           $<TARGET_FILE:zivorev> ${sanitized})
 # The bound on reads, under a preloaded library that makes the machine's memory small.
 add_library(zivorev-small-memory MODULE ${ZIVOREV_LIMITS_DIR}/SmallMemory.cpp)
 target_link_libraries(zivorev-small-memory PRIVATE ${CMAKE_DL_LIBS})
