@@ -1,5 +1,6 @@
 #include "Driver.h"
 
+#include "ErrorReport.h"
 #include "Include.h"
 #include "Parser.h"
 #include "functions/Builtins.h"
@@ -56,6 +57,12 @@ void reportError(const std::string& message, const ScriptError* where = nullptr)
         std::fprintf(stderr, "  at line %ld", long(where->line));
         if (where->file != 0) std::fprintf(stderr, " of %s", sourceFile(where->file).c_str());
         std::fputc('\n', stderr);
+        try { // the file, the source line and a hint; none when memory is short
+            const std::string more =
+                errorDetails(message, where->line, where->file, colourErrors());
+            std::fwrite(more.data(), 1, more.size(), stderr);
+        } catch (...) {
+        }
     }
     std::fflush(stderr);
 }

@@ -1,0 +1,240 @@
+#include "ErrorReport.h"
+
+#include "Include.h"
+#include "Lexer.h"
+#include "Parser.h"
+#include "runtime/Error.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace zivorev {
+
+namespace {
+
+// Where each token of a text starts and ends, found by the lexer's own rules, and where the scan
+// stopped on a byte no rule accepts.
+struct Spans {
+    std::vector<size_t> start, end;
+    std::vector<int32_t> line; // as the lexer counts: newlines inside strings do not count
+    size_t failedAt = std::string::npos;
+};
+
+bool isSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+bool isWordStart(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+Spans scan(std::string_view s) {
+    Spans out;
+    const size_t n = s.size();
+    size_t pos = 0;
+    int32_t line = 1;
+    if (n >= 2 && s[0] == '#' && s[1] == '!')
+        while (pos < n && s[pos] != '\n')
+            ++pos;
+    auto add = [&](size_t from) {
+        out.start.push_back(from);
+        out.end.push_back(pos);
+        out.line.push_back(line);
+    };
+    while (pos < n) {
+        const unsigned char c = s[pos];
+        const unsigned char next = pos + 1 < n ? s[pos + 1] : 0;
+        const size_t from = pos;
+        if (isSpace(c)) {
+            if (c == '\n') ++line;
+            ++pos;
+        } else if (c == '/' && next == '/') {
+            while (pos < n && s[pos] != '\n')
+                ++pos;
+        } else if (isDigit(c)) {
+            while (pos < n && isDigit(s[pos]))
+                ++pos;
+            if (pos + 1 < n && s[pos] == '.' && isDigit(s[pos + 1])) {
+                ++pos;
+                while (pos < n && isDigit(s[pos]))
+                    ++pos;
+            }
+            add(from);
+        } else if (c == '"') {
+            ++pos;
+            while (pos < n && s[pos] != '"')
+                pos += s[pos] == '\\' && pos + 1 < n ? 2 : 1;
+            if (pos < n) ++pos;
+            add(from);
+        } else if (isWordStart(c)) {
+            while (pos < n && (isWordStart(s[pos]) || isDigit(s[pos])))
+                ++pos;
+            add(from);
+        } else if (pos + 1 < n && std::string_view("=!+&|").find(char(c)) != std::string::npos &&
+                   next == (c == '!' ? '=' : c)) {
+            pos += 2;
+            add(from);
+        } else if (std::string_view("+-*/%(){}[];,=.:<>!").find(char(c)) != std::string::npos) {
+            ++pos;
+            add(from);
+        } else {
+            out.failedAt = pos;
+            return out;
+        }
+    }
+    out.start.push_back(n); // the end of the file
+    out.end.push_back(n);
+    out.line.push_back(line);
+    return out;
+}
+
+bool startsWith(const std::string& s, std::string_view prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The index of the token a syntax error stands at: the file is parsed again, running nothing,
+// up to the same error. Negative when the parse does not fail the same way.
+long failingToken(std::vector<Token> tokens, const std::string& message, bool included) {
+    Parser parser(std::move(tokens));
+    parser.isIncluded = included;
+    parser.includeHook = [](std::string, Context&, std::string) {};
+    try {
+        while (parser.tokens[parser.pos].type != TokenType::EndOfFile)
+            parser.statement();
+    } catch (const RuntimeError& e) {
+        if (e.message() == message) return long(parser.pos);
+    } catch (...) {
+    }
+    return -1;
+}
+
+const char* const tokenNames[] = {
+    "a number",     "a string",
+    "'+'",          "'-'",
+    "'*'",          "'/'",
+    "'%'",          "'++'",
+    "'('",          "')'",
+    "'{'",          "'}'",
+    "'['",          "']'",
+    "';'",          "','",
+    "'='",          "'.'",
+    "':'",          "'=='",
+    "'!='",         "'<'",
+    "'>'",          "'&&'",
+    "'||'",         "'!'",
+    "'print'",      "'input'",
+    "'round'",      "'random'",
+    "'vok'",        "'read_file'",
+    "'json_get'",   "'str_contains'",
+    "'str_to_int'", "'int'",
+    "'float'",      "'string'",
+    "'bool'",       "'void'",
+    "'true'",       "'false'",
+    "'while'",      "'for'",
+    "'if'",         "'else'",
+    "'array'",      "'set'",
+    "'get'",        "'size'",
+    "'include'",    "'using'",
+    "'return'",     "'global'",
+    "a name",       "the end of the file",
+};
+
+std::string hintFor(const std::string& message) {
+    constexpr std::string_view expected = "Syntax Error: Expected token ";
+    if (startsWith(message, expected)) {
+        const long kind = std::strtol(message.c_str() + expected.size(), nullptr, 10);
+        if (kind < 0 || kind > 55) return {};
+        return "expected " + std::string(tokenNames[kind]) + " (token " + std::to_string(kind) +
+               ")";
+    }
+    if (startsWith(message, "Parser Error: Unexpected token "))
+        return "expected a value: a number, a string, true, false, a name, a call or '('";
+    if (startsWith(message, "Unknown statement "))
+        return "a statement starts with a type, a keyword, '{', or a name followed by '=', '(' "
+               "or '++'";
+    if (startsWith(message, "Runtime Error: Unknown character "))
+        return "no token starts with this character; a comment starts with //";
+    if (message == "stoi")
+        return "a text that is no integer was read as one here, by arithmetic, '++', an array "
+               "index or a built-in";
+    if (message == "stod")
+        return "a text that is no number was read as one here, by a comparison with a number or "
+               "by arithmetic with a float";
+    return {};
+}
+
+} // namespace
+
+bool colourErrors() {
+    const char* noColour = std::getenv("NO_COLOR");
+    return isatty(STDERR_FILENO) && !(noColour && *noColour);
+}
+
+std::string errorDetails(const std::string& message, int32_t line, uint32_t file, bool colour) {
+    if (message == "Runtime Error: Out of memory") return {};
+    const std::string& path = sourceFile(file);
+    std::string text;
+    if (path.empty() || !readWholeFile(path, text)) return {};
+    const Spans spans = scan(text);
+
+    // The offending byte or token, where the error is one the reading of the file raised.
+    size_t at = std::string::npos, width = 0;
+    if (startsWith(message, "Runtime Error: Unknown character ")) {
+        at = spans.failedAt;
+        width = 1;
+    } else if (startsWith(message, "Syntax Error: ") || startsWith(message, "Parser Error: ") ||
+               startsWith(message, "Unknown statement ")) {
+        try {
+            std::vector<Token> tokens = Lexer(text).tokenize();
+            if (tokens.size() == spans.start.size()) {
+                const long index = failingToken(std::move(tokens), message, file != 0);
+                if (index >= 0) {
+                    at = spans.start[size_t(index)];
+                    width = spans.end[size_t(index)] - at;
+                }
+            }
+        } catch (...) {
+        }
+    }
+    if (at == std::string::npos) {
+        // Else the statement's line: the first token the lexer counted on it.
+        for (size_t i = 0; i + 1 < spans.start.size(); ++i)
+            if (spans.line[i] == line) {
+                at = spans.start[i];
+                break;
+            }
+    }
+
+    std::string out;
+    const std::string hint = hintFor(message);
+    const char* on = colour ? "\033[1;31m" : "";
+    const char* off = colour ? "\033[0m" : "";
+    if (at == std::string::npos || at >= text.size()) {
+        out = "  in " + path + (at == text.size() && width == 0 ? ", at its end" : "") + "\n";
+    } else {
+        const size_t lineStart =
+            text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+        size_t lineEnd = text.find('\n', at);
+        if (lineEnd == std::string::npos) lineEnd = text.size();
+        const long physical = 1 + long(std::count(text.begin(), text.begin() + long(at), '\n'));
+        std::string source = text.substr(lineStart, lineEnd - lineStart);
+        if (!source.empty() && source.back() == '\r') source.pop_back();
+        out = "  in " + path + ", line " + std::to_string(physical) + ":\n    " + source + "\n";
+        if (width > 0) {
+            std::string pad;
+            for (size_t i = lineStart; i < at; ++i)
+                pad += text[i] == '\t' ? '\t' : ' ';
+            const size_t shown = std::min(width, lineEnd - at);
+            out += "    " + pad + on + std::string(std::max<size_t>(shown, 1), '^') + off + "\n";
+        }
+    }
+    if (!hint.empty()) out += std::string("  ") + on + hint + off + "\n";
+    return out;
+}
+
+} // namespace zivorev
