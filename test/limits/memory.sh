@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Big inputs run in memory proportional to their size: a 55 MB script, and a string grown to
-# 100 MiB. Each run gets an address-space limit (ulimit -v) of a fixed multiple of its input, on
-# top of the interpreter's stack, which is reserved whole at start; going over it makes the run
-# fail with "Runtime Error: Out of memory". Sanitizer builds reserve terabytes of shadow memory,
-# so there the cases run without a limit.
+# Big inputs run in memory proportional to their size: a 55 MB script, a 30 MB one of mostly
+# comments, and a string grown to 100 MiB. Each run gets an address-space limit (ulimit -v) of a
+# fixed multiple of its input, on top of the interpreter's stack, which is reserved whole at
+# start; going over it makes the run fail with "Runtime Error: Out of memory". Sanitizer builds
+# reserve terabytes of shadow memory, so there the cases run without a limit.
 #   memory.sh <zivorev> <folder of limits script cases> <sanitized: 0 or 1>
 set -euo pipefail
 zivorev="$1"
@@ -47,6 +47,17 @@ run_limited() {
 } > "$work/big.vok"
 size=$(stat -c %s "$work/big.vok")
 run_limited "$work/big.vok" $((stack + 64 * size + 256 * mib)) 5000000
+
+# 30 MB of mostly comments: few tokens for its size, which is all the lexer sets room aside for
+# (it used to reserve 16 bytes for every byte of the script, 480 MB here).
+{
+    echo 'int x = 0;'
+    { yes '// Counts once more; this comment is long, as comments in a large generated script can be.
+x = x + 1;' || true; } | head -n 540000
+    echo 'print(x);'
+} > "$work/commented.vok"
+size=$(stat -c %s "$work/commented.vok")
+run_limited "$work/commented.vok" $((stack + 4 * size + 64 * mib)) 270000
 
 # The 100 MiB string: the old and the doubled text live side by side while it doubles.
 run_limited "$cases/string_100mib.vok" $((stack + 6 * 100 * mib + 128 * mib)) \
