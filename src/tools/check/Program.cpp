@@ -45,6 +45,7 @@ void Program::check(std::vector<Finding>& out) {
     phase = Phase::Check;
     findings = &out;
     defined.clear();
+    calls.clear();
     walkFrom(root, false);
 }
 

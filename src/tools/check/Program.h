@@ -69,6 +69,8 @@ public:
     bool complete = true;
     // Functions defined so far in the order of the run (second walk).
     std::unordered_set<std::string_view> defined;
+    // The user functions each function defined so far calls, by its latest definition.
+    std::unordered_map<std::string_view, std::vector<std::string_view>> calls;
     std::vector<Finding>* findings = nullptr;
 
     void report(const Source& file, int32_t line, std::string_view code, std::string message,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 namespace zivorev::check {
 
@@ -89,6 +90,8 @@ Shape Walker::call(std::string_view name, size_t args, int32_t line) {
                            "'\"");
     } else if (frames.empty()) {
         pending.push_back({name, args, line});
+    } else {
+        frames.back().calls.push_back(name);
     }
     return {};
 }
@@ -209,21 +212,49 @@ void Walker::endFrame(const Frame& frame) {
     }
 }
 
+std::string Walker::definedWhere(std::string_view name) const {
+    const auto at = program.facts.definedAt.find(name);
+    if (at == program.facts.definedAt.end()) return {};
+    std::string where = " (line " + std::to_string(at->second.second);
+    if (at->second.first != &file) where += " of " + at->second.first->path;
+    return where + ")";
+}
+
+// A top-level call runs as soon as its statement has been read: the function it calls, and every
+// function that one calls in turn, must have been defined by then.
 void Walker::flushCalls() {
     for (const PendingCall& c : pending) {
         if (!program.complete) break;
-        if (program.defined.count(c.name)) continue;
-        const auto at = program.facts.definedAt.find(c.name);
-        std::string where;
-        if (at != program.facts.definedAt.end()) {
-            where = " (line " + std::to_string(at->second.second);
-            if (at->second.first != &file) where += " of " + at->second.first->path;
-            where += ")";
+        const std::string stops = " has been read: the run stops with \"Runtime Error: Function '";
+        if (!program.defined.count(c.name)) {
+            program.report(file, c.line, code::callBeforeDefinition,
+                           quoted(c.name) + " is called before its definition" +
+                               definedWhere(c.name) + stops + std::string(c.name) +
+                               "' not found!\"");
+            continue;
         }
-        program.report(file, c.line, code::callBeforeDefinition,
-                       quoted(c.name) + " is called before its definition" + where +
-                           " has been read: the run stops with \"Runtime Error: Function '" +
-                           std::string(c.name) + "' not found!\"");
+        std::vector<std::string_view> todo{c.name};
+        std::unordered_set<std::string_view> seen{c.name};
+        while (!todo.empty()) {
+            const std::string_view caller = todo.back();
+            todo.pop_back();
+            const auto body = program.calls.find(caller);
+            if (body == program.calls.end()) continue;
+            for (const std::string_view callee : body->second) {
+                if (!seen.insert(callee).second) continue;
+                if (program.defined.count(callee)) {
+                    todo.push_back(callee);
+                } else if (program.facts.functions.count(callee)) {
+                    program.report(file, c.line, code::callBeforeDefinition,
+                                   quoted(c.name) + " calls " + quoted(callee) +
+                                       ", which runs before its definition" + definedWhere(callee) +
+                                       stops + std::string(callee) +
+                                       "' not found!\" if that call is reached");
+                    todo.clear();
+                    break;
+                }
+            }
+        }
     }
     pending.clear();
 }

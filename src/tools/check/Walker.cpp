@@ -206,7 +206,7 @@ void Walker::typedStatement() {
 
 void Walker::functionDefinition(std::string_view name, int32_t line) {
     step();
-    Frame frame{name, {}, {}};
+    Frame frame{name, {}, {}, {}};
     size_t count = 0;
     if (type() != TT::RParen) {
         for (;;) {
@@ -256,6 +256,7 @@ void Walker::functionDefinition(std::string_view name, int32_t line) {
 
     if (checking()) {
         program.defined.insert(name);
+        program.calls[name] = done.calls;
     } else {
         program.facts.functions[name].insert(count);
         program.facts.definedAt.try_emplace(name, &file, line);

@@ -32,6 +32,7 @@ private:
         std::string_view name;
         std::vector<std::string_view> declared;
         std::vector<Write> writes;
+        std::vector<std::string_view> calls; // the user functions the body calls
     };
     // A loop being walked, for the one that reads console input without ever testing for its end.
     struct Loop {
@@ -101,6 +102,7 @@ private:
     void endFrame(const Frame& frame);
     void endLoop();
     void flushCalls();
+    std::string definedWhere(std::string_view name) const;
     void enter();
 
     Program& program;
