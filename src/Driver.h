@@ -9,12 +9,15 @@ namespace zivorev {
 // Runs the script named by argv[1]; returns the process exit status.
 int runMain(int argc, char** argv);
 
-// Runs `body` on a thread with a very large stack (reserved, committed only as it is used), so that
-// deep recursion in scripts does not depend on the default 8 MiB.
 // Reads, tokenizes and runs one script on the calling thread, reporting an error that ends the run
-// on standard error; returns the exit status. Call it inside runOnLargeStack.
+// on standard error (a failed write to standard output too, unless its reader went away); returns
+// the exit status. Call it inside runOnLargeStack.
 int runScript(const std::string& path);
 
+// Runs `body` on a thread of its own with a large stack (stackSize in runtime/Stack.h, mapped
+// whole, committed only as it is used), so that deep recursion in scripts does not depend on the
+// default 8 MiB; under a limit on the address space, on the largest stack that can be had, or on
+// the calling thread's. The stack guard is set up for whichever stack it is.
 void runOnLargeStack(const std::function<void()>& body);
 
 } // namespace zivorev
