@@ -37,6 +37,14 @@ PIPE_CASES = [
         "",
     ),
     (
+        "after an if, a line starting with else goes on with it; any other line runs it",
+        'int x = 2;\nif (x > 3) {\n  print("big");\n}\nelse {\n  print("small");\n}\n'
+        'if (x == 2) { print("two"); }\nprint("next");\nif (false) { print(1); }\n\n'
+        'if (x == 2) { print("last"); }',
+        "small\ntwo\nnext\nlast\n",
+        "",
+    ),
+    (
         "an error shows its message and line; the session goes on with the state it left",
         "int a = 1;\na = 2; a = nope; a = 3;\nprint(a);\nprint(\"x\" - 1);\nprint(\"after\");\n",
         "2\nafter\n",

@@ -99,4 +99,35 @@ EntryKind classify(std::string_view text) {
     return startsStatement(tokens) ? EntryKind::Unfinished : EntryKind::Expression;
 }
 
+bool awaitsElse(std::string_view text) {
+    std::vector<Token> tokens;
+    try {
+        tokens = Lexer(std::string(text)).tokenize();
+    } catch (...) {
+        return false;
+    }
+    size_t start = 0;
+    long depth = 0;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        const TT t = tokens[i].type;
+        if (t == TT::LParen || t == TT::LBrace || t == TT::LBracket) ++depth;
+        if (t == TT::RParen || t == TT::RBrace || t == TT::RBracket) --depth;
+        const bool ends = depth == 0 && (t == TT::Semicolon || t == TT::RBrace) &&
+                          tokens[i + 1].type != TT::KwElse;
+        if (ends && tokens[i + 1].type != TT::EndOfFile) start = i + 1;
+    }
+    return tokens.size() > 1 && tokens[start].type == TT::KwIf &&
+           tokens[tokens.size() - 2].type == TT::RBrace;
+}
+
+bool startsWithElse(std::string_view line) {
+    const size_t at = line.find_first_not_of(" \t\r");
+    if (at == std::string_view::npos || line.substr(at, 4) != "else") return false;
+    const size_t after = at + 4;
+    if (after >= line.size()) return true;
+    const char c = line[after];
+    return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+             c == '_');
+}
+
 } // namespace zivorev::repl

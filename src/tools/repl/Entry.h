@@ -15,4 +15,11 @@ enum class EntryKind {
 
 EntryKind classify(std::string_view text);
 
+// True when the last statement of a complete entry is an `if`, which a line starting with `else`
+// may still continue.
+bool awaitsElse(std::string_view text);
+
+// True when `line` starts with the word else.
+bool startsWithElse(std::string_view line);
+
 } // namespace zivorev::repl

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace {
 constexpr const char* helpText[] = {
     "Statements run as in a script, one entry at a time, in one global scope.",
     "An entry goes on over several lines until its brackets close and it ends with ; or }.",
+    "After an if, a line starting with else goes on with it; an empty line runs it.",
     "A bare expression, without ;, shows its value and its type.",
     "  .help    this text",
     "  .vars    the global variables and arrays",
@@ -50,8 +52,13 @@ void Session::run() {
     if (interactive) writeLine("zivorev-repl: .help lists the commands, .quit leaves");
     std::string text;
     int32_t firstLine = nextLine;
+    std::optional<std::string> carried; // a line read ahead, not yet part of any entry
     for (;;) {
-        const auto line = reader.read(text.empty() ? "vok> " : "...> ");
+        std::optional<std::string> line;
+        if (carried)
+            line.swap(carried);
+        else
+            line = reader.read(text.empty() ? "vok> " : "...> ");
         if (!line) {
             // What is left at the end runs as it is: an unfinished entry gets the parser's error.
             if (!trimmed(text).empty()) {
@@ -67,6 +74,12 @@ void Session::run() {
         if (kind == EntryKind::Unfinished) continue;
         if (kind == EntryKind::Command) {
             if (!command(trimmed(text))) return;
+        } else if (kind == EntryKind::Statements && awaitsElse(text)) {
+            // An if may go on with an else on the next line; any other line runs it.
+            carried = reader.read("...> ");
+            if (carried && startsWithElse(*carried)) continue;
+            execute(text, false, firstLine);
+            if (!carried) return;
         } else if (kind != EntryKind::Empty) {
             execute(text, kind == EntryKind::Expression, firstLine);
         }
