@@ -15,6 +15,7 @@ import multiprocessing
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -24,6 +25,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_programs  # noqa: E402
 
 ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C", "HOME": "/nonexistent"}
+# How many leading lines of standard error count (0: all). Set before the workers start.
+STDERR_LINES = 0
 
 
 def run_one(binary, folder, timeout):
@@ -50,7 +53,14 @@ def run_both(old, new, files, timeout):
         write_files(folder, files)
         a = run_one(old, folder, timeout)
         b = run_one(new, folder, timeout)
-    return a, b
+    return counted(a), counted(b)
+
+
+def counted(outcome):
+    if not STDERR_LINES:
+        return outcome
+    out, err, status = outcome
+    return out, b"".join(err.splitlines(True)[:STDERR_LINES]), status
 
 
 def differs(a, b):
@@ -232,12 +242,25 @@ def main():
     ap.add_argument("--no-shrink", action="store_true", help="save differences unshrunk")
     ap.add_argument("--no-repeated-params", action="store_true",
                     help="generate no function whose parameters repeat a name")
+    ap.add_argument("--stderr-lines", type=int, default=0,
+                    help="compare only this many leading lines of standard error (0: all)")
     ap.add_argument("--refresh", action="store_true",
                     help="take a new snapshot of a binary whenever its build changes")
     args = ap.parse_args()
 
     os.makedirs(args.results, exist_ok=True)
+    global STDERR_LINES
+    STDERR_LINES = args.stderr_lines
+    # a stopped run still removes its snapshots
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     snapdir = tempfile.mkdtemp(prefix="vokdiff-bin-")
+    try:
+        return run(args, snapdir)
+    finally:
+        shutil.rmtree(snapdir, ignore_errors=True)
+
+
+def run(args, snapdir):
     old = Snapshot(args.old, snapdir, "old")
     new = Snapshot(args.new, snapdir, "new")
     opts = {"repeated_params": not args.no_repeated_params}
@@ -248,62 +271,65 @@ def main():
         summary.write(text + "\n")
         summary.flush()
 
-    log("run started %s: old %s (%s), new %s (%s), seeds from %d" % (
-        time.strftime("%Y-%m-%d %H:%M:%S"), args.old, old.id, args.new, new.id, args.seed))
+    log("run started %s: old %s (%s), new %s (%s), seeds from %d%s" % (
+        time.strftime("%Y-%m-%d %H:%M:%S"), args.old, old.id, args.new, new.id, args.seed,
+        ", first %d lines of stderr" % args.stderr_lines if args.stderr_lines else ""))
     deadline = time.time() + args.minutes * 60 if args.minutes else None
     stats = {"same": 0, "differs": 0, "finished": 0, "failed": 0, "timeout": 0}
     seed = args.seed
     batch = max(args.jobs * 20, 20)
-    with multiprocessing.Pool(args.jobs) as pool:
-        while True:
-            if deadline and time.time() > deadline:
-                break
-            if args.count and seed >= args.seed + args.count:
-                break
-            if args.refresh:
-                for snap in (old, new):
-                    if snap.refresh():
-                        log("new snapshot of %s: %s" % (snap.source, snap.id))
-            end = seed + batch
-            if args.count:
-                end = min(end, args.seed + args.count)
-            jobs = [(s, old.path, new.path, args.timeout, opts) for s in range(seed, end)]
-            seed = end
-            for s, verdict, detail, files in pool.imap_unordered(check_seed, jobs):
-                if verdict == "same":
-                    stats["same"] += 1
-                    if detail == 0:
-                        stats["finished"] += 1
-                    elif detail == "timeout":
-                        stats["timeout"] += 1
-                    else:
-                        stats["failed"] += 1
-                    continue
-                stats["differs"] += 1
-                a, b = detail
-                label = kind_of(a, b)
-                folder = os.path.join(args.results, "seed-%d" % s)
-                save_case(os.path.join(folder, "original"), files, a, b)
-                shown = files
-                # a program that runs into the time limit is too slow to shrink by trials
-                if not args.no_shrink and "timeout" not in label:
-                    small = shrink(old.path, new.path, files, args.timeout, label)
-                    a2, b2 = run_both(old.path, new.path, small, args.timeout)
-                    save_case(os.path.join(folder, "shrunk"), small, a2, b2)
-                    shown = small
-                notes = notes_for(shown)
-                log("DIFFERS seed %d (%s; new build %s)%s: %s" % (
-                    s, label, new.id, " [%s]" % ", ".join(notes) if notes else "", folder))
-            done = sum(stats[k] for k in ("same", "differs"))
-            print("... %d programs, %d differ (%d same: %d ran to the end, %d ended in an "
-                  "error, %d timed out in both)" % (done, stats["differs"], stats["same"],
-                                                     stats["finished"], stats["failed"],
-                                                     stats["timeout"]), flush=True)
-    log("run ended %s: %d programs (seeds %d to %d), %d differ; of the same, %d ran to the "
-        "end, %d ended in an error, %d timed out in both" % (
-            time.strftime("%Y-%m-%d %H:%M:%S"), stats["same"] + stats["differs"], args.seed,
-            seed - 1, stats["differs"], stats["finished"], stats["failed"], stats["timeout"]))
-    shutil.rmtree(snapdir, ignore_errors=True)
+    try:
+        with multiprocessing.Pool(args.jobs) as pool:
+            while True:
+                if deadline and time.time() > deadline:
+                    break
+                if args.count and seed >= args.seed + args.count:
+                    break
+                if args.refresh:
+                    for snap in (old, new):
+                        if snap.refresh():
+                            log("new snapshot of %s: %s" % (snap.source, snap.id))
+                end = seed + batch
+                if args.count:
+                    end = min(end, args.seed + args.count)
+                jobs = [(s, old.path, new.path, args.timeout, opts) for s in range(seed, end)]
+                seed = end
+                for s, verdict, detail, files in pool.imap_unordered(check_seed, jobs):
+                    if verdict == "same":
+                        stats["same"] += 1
+                        if detail == 0:
+                            stats["finished"] += 1
+                        elif detail == "timeout":
+                            stats["timeout"] += 1
+                        else:
+                            stats["failed"] += 1
+                        continue
+                    stats["differs"] += 1
+                    a, b = detail
+                    label = kind_of(a, b)
+                    folder = os.path.join(args.results, "seed-%d" % s)
+                    save_case(os.path.join(folder, "original"), files, a, b)
+                    shown = files
+                    # a program that runs into the time limit is too slow to shrink by trials
+                    if not args.no_shrink and "timeout" not in label:
+                        small = shrink(old.path, new.path, files, args.timeout, label)
+                        a2, b2 = run_both(old.path, new.path, small, args.timeout)
+                        save_case(os.path.join(folder, "shrunk"), small, a2, b2)
+                        shown = small
+                    notes = notes_for(shown)
+                    log("DIFFERS seed %d (%s; new build %s)%s: %s" % (
+                        s, label, new.id, " [%s]" % ", ".join(notes) if notes else "", folder))
+                done = sum(stats[k] for k in ("same", "differs"))
+                print("... %d programs, %d differ (%d same: %d ran to the end, %d ended in an "
+                      "error, %d timed out in both)" % (done, stats["differs"], stats["same"],
+                                                         stats["finished"], stats["failed"],
+                                                         stats["timeout"]), flush=True)
+    finally:
+        log("run ended %s: %d programs (seeds %d to %d), %d differ; of the same, %d ran to the "
+            "end, %d ended in an error, %d timed out in both" % (
+                time.strftime("%Y-%m-%d %H:%M:%S"), stats["same"] + stats["differs"], args.seed,
+                max(seed - 1, args.seed), stats["differs"], stats["finished"], stats["failed"],
+                stats["timeout"]))
     return 1 if stats["differs"] else 0
 
 

@@ -35,7 +35,11 @@ FLOAT_LITERALS = ["0.0", "0.5", "1.5", "2.50", "0.1", "0.2", "0.3", "3.14159", "
                   "2147483646.9999999", "4294967296.5", "123456789012345678901234.5",
                   "0.1234567890123456789", "1.0000005", "100.000", "007.50", "0.00",
                   "1.7976931348623157", "4503599627370496.5", "9007199254740993.0",
-                  "0.9999995", "0.0000000000000000001", "65536.0", "1.0"]
+                  "0.9999995", "0.0000000000000000001", "65536.0", "1.0",
+                  # where six exact decimals stop fitting in a double's 53 bits
+                  "9007199254.740992", "9007199254.7409925", "4503599627.3704965",
+                  "8589934592.0000005", "17179869184.000001", "1099511627776.5",
+                  "0.0000025", "0.0000035", "2.5000005", "1000.0000005"]
 NUMERIC_STRINGS = ["5", "42abc", " -7", "007", "3.9", "1e3", "0x1A", "-0", "+5", "10", "9",
                    "\\t12", "1.5e2x", ".5", "5.", "0.1", "2147483647", "-2147483648",
                    "0.0000005", "1e-5", "123456789.123456789", " 3", "0", "2.5", "-2.5"]
@@ -63,6 +67,20 @@ ARRAY_SIZES = {"ga": 3, "gb": 5, "gc": 8, "gd": 20, "ge": 0, "gf": 1}
 RECURSION_DEPTH = 8  # deepest d passed to a function that calls itself once a level
 BRANCHING_DEPTH = 4  # deepest d passed to a function that calls itself twice a level
 FUNCTION_BUDGET = 150  # statements one call of a function may execute, callees included
+# Data an int variable can carry besides plain integer text; the integer conversion takes its
+# leading digits.
+ODD_INT_DATA = ['"007"', '"2.5"', '"-0"', '" 5"', '"+5"', '"3.9"', '"1e3"', '"0x1A"', '"12abc"',
+                '"\\t7"', '"-2147483648"', '"2147483647"', "2.5", "3.9", "(0.0 - 2.5)",
+                "0.0000001", '"0"', "007", '"-7.9"', '"00000000000000000001"', "1000000.5",
+                '" -0"', "x", "y", "2147483647.9"]
+# The same for a float variable; the floating conversion takes hex, exponents and inf.
+ODD_FLOAT_DATA = ['"1e3"', '"0x1A"', '"inf"', '"-0"', '" 2.5"', '"1e-5"', '"nan"', "5", "007",
+                  '"0x1p3"', '"1E2"', '"+.5"', '"5."', '"infinity"', '"-inf"', '"1e308"',
+                  '"12abc"', '"0.1e1"', '"  -3"', "a", '"9007199254740993"', '"1e22"',
+                  '"2.2250738585072014e-308"', '"0.30000000000000004"']
+CHAIN_OPERANDS = ["1.1", "0.9", "3.0", "7.0", "0.0000005", "0.000001", "1000000.0", "0.5",
+                  "1.0000001", "(0.0 - 1.0)", "2", "10", "0.1", "1024.0", "0.0078125",
+                  "1000000000000.0", "0.0000001", "3.7", "(0.0 - 0.0000001)", "1.0"]
 SCALES = ["0.000000000001", "0.0000001", "0.000001", "0.001", "1000.0", "1000000.0",
           "1000000000.0", "1" + "0" * 15 + ".0", "1" + "0" * 20 + ".0", "1" + "0" * 40 + ".0",
           "1" + "0" * 100 + ".0", "1" + "0" * 300 + ".0", "1" + "0" * 308 + ".0",
@@ -133,8 +151,9 @@ class Gen:
         if k < 0.85:
             if self.risky(3):
                 return "round(%s)" % self.num_expr(ctx, 1)
-            return "round(%s)" % self.pick(FLOAT_LITERALS[:20] + ["x / 1000.0", "y", "-x",
-                                                               '"7 apples"', "(0.0 - 2.5)"])
+            return "round(%s)" % self.pick(FLOAT_LITERALS[:20] + [
+                '"7 apples"', "(0.0 - 2.5)", '"-0.5"', '" 2.5"', '"0x10"', "2147483646.5",
+                "(0.0 - 2147483648.4)", '"1e9"'])
         if k < 0.9 and self.arrays:
             return self.array_get(ctx, want_int=True)
         if k < 0.95:
@@ -616,7 +635,10 @@ class Gen:
 
     # ---- functions -----------------------------------------------------------------------
     def function(self, nested=False):
-        idx = len(self.funcs)
+        # numbered by a counter of their own: a definition nested in another's body is made
+        # before the outer one is registered, and must not take its name
+        idx = self.next_order
+        self.next_order += 1
         name = "f%d" % idx if not self.in_lib else "lib%d_f%d" % (self.lib_count, idx)
         ret = self.pick(["int", "float", "string", "void", "int", "string", "bool"])
         # an included file drops its if statements, and with them any base case
@@ -640,6 +662,8 @@ class Gen:
                 ptype = self.pick(["int", "float", "string", "bool"])
             if self.chance(0.05):
                 ptype = self.pick(["string", "any", "int"])
+            if pname in [n for _, n in params]:
+                continue  # repeated names only below, where they are asked for
             params.append((ptype, pname))
         if self.repeated_params and self.chance(0.08) and params:
             # a parameter name that repeats: the later binding wins
@@ -648,8 +672,7 @@ class Gen:
                 params.append((self.pick(["int", "string"]), pn))
         if old is not None:
             params = list(old.params)
-        f = Func(name, ret, params, recursive, 0, old.order if old else self.next_order)
-        self.next_order += 1
+        f = Func(name, ret, params, recursive, 0, old.order if old else idx)
         budget = FUNCTION_BUDGET
         if old is not None:
             # callers were written for the old cost
@@ -714,6 +737,98 @@ class Gen:
         self.funcs = [g for g in self.funcs if g.name != name]
         self.funcs.append(f)
         return f
+
+    def float_chain(self, ctx):
+        """One float variable through a loop of operations: every result is printed or
+        compared, so each step's six-decimal text is the input of the next."""
+        self.chain_count = getattr(self, "chain_count", 0) + 1
+        v = "fz%d" % self.chain_count
+        var = "i%d" % len(ctx["loopvars"])
+        n = self.r.randint(3, 40)
+        self.emit("float %s = %s;" % (v, self.pick(FLOAT_LITERALS + ["0.0 - 0.0000001", "x", "y"])))
+        self.emit("for (int %s = 0; %s < %d; %s++) {" % (var, var, n, var))
+        self.indent += 1
+        for _ in range(self.r.randint(1, 4)):
+            op = self.r.random()
+            if op < 0.6:
+                self.emit("%s = %s %s %s;" % (v, v, self.pick(["*", "/", "+", "-", "%", "*"]),
+                                               self.pick(CHAIN_OPERANDS + [v, var])))
+            elif op < 0.7:
+                self.emit("%s = %s / %s;" % (v, self.pick(["1.0", "(0.0 - 1.0)", "1", "3"]), v))
+            elif op < 0.8:
+                self.emit("%s = %s * %s + %s;" % (v, v, self.pick(CHAIN_OPERANDS),
+                                                   self.pick(CHAIN_OPERANDS)))
+            else:
+                self.emit("%s = (%s - %s) * %s;" % (v, v, self.pick(["0.5", var, "1000000.0"]),
+                                                     self.pick(CHAIN_OPERANDS)))
+        k = self.r.random()
+        if k < 0.5:
+            self.emit("print(%s);" % v)
+        elif k < 0.7:
+            self.emit("print(\"\" + %s + \" \" + (%s + 0) + \" \" + (%s * 1));" % (v, v, v))
+        elif k < 0.85:
+            self.emit("if (%s %s %s) {" % (v, self.pick(["<", ">", "==", "!="]),
+                                            self.pick(CHAIN_OPERANDS + ['"0.5"', '"-0"', "0"])))
+            self.emit("    print(\"hit \" + %s);" % var)
+            self.emit("}")
+        else:
+            self.emit("string %s_text = %s;" % (v, v))
+            self.emit("if (%s_text < %s) {" % (v, self.pick(['"1"', '"-"', '"0.5"', '"inf"', "t"])))
+            self.emit("    print(%s_text + \" below\");" % v)
+            self.emit("}")
+        self.indent -= 1
+        self.emit("}")
+        self.emit("print(\"%s \" + %s);" % (v, v))
+        if self.chance(0.3):
+            self.emit("print(round(%s / 1000000000.0));" % v if self.risky(20) else
+                      "print(%s * 0.0);" % v)
+
+    def odd_data(self, ctx):
+        """Gives shared variables data that is not the canonical text of their type, then
+        computes with them along the integer and the floating paths."""
+        for _ in range(self.r.randint(1, 3)):
+            if self.chance(0.6):
+                self.emit("%s = %s;" % (self.pick(INT_NAMES), self.pick(ODD_INT_DATA)))
+            else:
+                self.emit("%s = %s;" % (self.pick(["x", "y"]), self.pick(ODD_FLOAT_DATA)))
+        for _ in range(self.r.randint(1, 4)):
+            k = self.r.random()
+            if k < 0.4:
+                e = self.int_chain(ctx)
+            elif k < 0.7:
+                e = self.num_expr(ctx, 2)
+            elif k < 0.8:
+                e = self.pick(NUM_NAMES)
+            else:
+                e = '"" + %s + " " + %s' % (self.pick(NUM_NAMES), self.pick(NUM_NAMES))
+            if self.chance(0.2):
+                self.emit("if (%s %s %s) {" % (e, self.pick(["<", ">", "==", "!="]),
+                                                self.pick(INT_LITERALS[:8] + ODD_INT_DATA[:8])))
+                self.emit("    print(\"yes\");")
+                self.emit("} else {")
+                self.emit("    print(\"no\");")
+                self.emit("}")
+            elif self.chance(0.15) and any(n in self.arrays for n in INT_ARRAYS):
+                arr = self.pick(sorted(n for n in INT_ARRAYS if n in self.arrays))
+                self.emit("set(%s, %s, %s);" % (arr, "0", e))
+                self.emit("print(get(%s, 0));" % arr)
+            else:
+                self.emit("print(%s);" % e)
+        if self.chance(0.5):
+            self.emit("%s++;" % self.pick(NUM_NAMES))
+            self.emit('print("" + a + " " + b + " " + c + " " + x + " " + y);')
+
+    def int_chain(self, ctx):
+        """A longer expression over int variables and literals only."""
+        terms = [self.pick(INT_NAMES + ctx.get("int_locals", []) + INT_LITERALS[:10])
+                 for _ in range(self.r.randint(2, 6))]
+        e = terms[0]
+        for t in terms[1:]:
+            op = self.pick(["+", "-", "*", "+", "-", "*", "/", "%"])
+            if op in "/%":
+                t = self.pick(["7", "3", "(%s %% 7 + 8)" % t, "1", "(0 - 2)"])
+            e = "%s %s %s" % (e, op, t) if self.chance(0.7) else "(%s %s %s)" % (e, op, t)
+        return e
 
     def deep_recursion(self):
         """A call chain thousands of frames deep whose levels bind shared names; the bottom
@@ -810,10 +925,14 @@ class Gen:
             if self.chance(0.2):
                 self.statement(ctx, 0)
             self.function()
-        for _ in range(self.r.randint(8, 30)):
+        for _ in range(self.r.randint(8, 50)):
             k = self.r.random()
             if k < 0.03:
                 self.deep_recursion()
+            elif k < 0.12:
+                self.float_chain(ctx)
+            elif k < 0.2:
+                self.odd_data(ctx)
             elif k < 0.06:
                 self.global_probe(ctx)
             elif k < 0.09:
