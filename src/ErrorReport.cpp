@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -179,7 +180,11 @@ std::string errorDetails(const std::string& message, int32_t line, uint32_t file
     if (message == "Runtime Error: Out of memory") return {};
     const std::string& path = sourceFile(file);
     std::string text;
-    if (path.empty() || !readWholeFile(path, text)) return {};
+    // Only a regular file reads the same twice: a pipe or FIFO would wait for a writer.
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !readWholeFile(path, text))
+        return {};
     const Spans spans = scan(text);
 
     // The offending byte or token, where the error is one the reading of the file raised.

@@ -5,7 +5,8 @@
 
 A write that fails for any reason but a reader that went away is reported, with status 1. A
 non-blocking standard output whose reader is slow loses no line, and a non-blocking standard
-input that has no data yet is waited for instead of being taken for its end.
+input that has no data yet is waited for instead of being taken for its end. A script read from
+a FIFO is read once: an error in it is reported without reading it again.
 """
 
 import fcntl
@@ -100,6 +101,33 @@ class Streams(unittest.TestCase):
         self.assertEqual(errors, b"")
         self.assertEqual(out, b"[first line]\n[second line]\n")
         self.assertEqual(child.returncode, 0)
+
+    def test_error_in_a_script_read_from_a_fifo_ends_the_run(self):
+        # The error report shows the failing line from the file, which a FIFO cannot give twice:
+        # opening it again would wait for a writer that never comes.
+        main = os.path.join(self.dir.name, "main.fifo")
+        lib = os.path.join(self.dir.name, "lib.fifo")
+        cases = [
+            (main, main, b"print(1);\nx = ;\n", b"1\n"),
+            (lib, script(self.dir.name, 'print("main");\ninclude("lib.fifo");\n'),
+             b"int f( {\n", b"main\n"),
+        ]
+        for fifo, run, text, expected in cases:
+            with self.subTest(fifo=os.path.basename(fifo)):
+                os.mkfifo(fifo)
+                child = subprocess.Popen([ZIVOREV, run], cwd=self.dir.name,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    with open(fifo, "wb") as f:
+                        f.write(text)
+                    out, errors = child.communicate(timeout=TIMEOUT)
+                finally:
+                    if child.poll() is None:
+                        child.kill()
+                        child.communicate()
+                self.assertEqual(child.returncode, 1)
+                self.assertEqual(out, expected)
+                self.assertRegex(errors, rb"^(Parser|Syntax) Error: ")
 
 
 def main():
