@@ -179,6 +179,179 @@ template <Op O, bool Test> inline auto finish(const Value& l, const Value& r, Va
     return slowPath<O, Test>(l, r, owned);
 }
 
+} // namespace
+
+// An integer expression over variables and literals, computed on bare integers. It runs only once
+// every variable it reads holds a plain integer, so it can never meet anything else; since reading
+// variables has no effect, checking them all first changes nothing a script could see.
+class IntExpr {
+public:
+    virtual ~IntExpr() = default;
+    virtual int32_t eval() const = 0;
+};
+
+struct IntPlan {
+    std::vector<const Value*> vars; // every variable the expression reads
+    std::unique_ptr<IntExpr> expr;
+    uint32_t depth = 1;
+    bool comparison = false; // the result is a truth, 0 or 1
+
+    bool ready() const {
+        int32_t unused;
+        for (const Value* v : vars)
+            if (!v->plainInt(unused)) [[unlikely]]
+                return false;
+        return true;
+    }
+};
+
+namespace {
+
+// Plans nest at most this deep: evaluating and freeing one recurses once per level.
+constexpr uint32_t maxPlanDepth = 64;
+
+enum class Leaf : uint8_t { Var, Const, Expr };
+
+struct LeafData {
+    const Value* slot = nullptr;
+    int32_t constant = 0;
+    std::unique_ptr<IntExpr> expr;
+};
+
+template <Leaf L> inline int32_t leafValue(const LeafData& d) {
+    if constexpr (L == Leaf::Var)
+        return d.slot->heldInt();
+    else if constexpr (L == Leaf::Const)
+        return d.constant;
+    else
+        return d.expr->eval();
+}
+
+template <Op O, Leaf L, Leaf R> class IntOp final : public IntExpr {
+public:
+    IntOp(LeafData l, LeafData r) : left(std::move(l)), right(std::move(r)) {}
+    int32_t eval() const override {
+        const int32_t a = leafValue<L>(left);
+        const int32_t b = leafValue<R>(right);
+        if constexpr (isArithmetic(O))
+            return intArith<O>(a, b);
+        else
+            return ordered<O>(a, b) ? 1 : 0;
+    }
+
+private:
+    LeafData left, right;
+};
+
+template <Op O, Leaf L> std::unique_ptr<IntExpr> intOp(Leaf r, LeafData& a, LeafData& b) {
+    switch (r) {
+    case Leaf::Var:
+        return std::make_unique<IntOp<O, L, Leaf::Var>>(std::move(a), std::move(b));
+    case Leaf::Const:
+        return std::make_unique<IntOp<O, L, Leaf::Const>>(std::move(a), std::move(b));
+    case Leaf::Expr:
+        break;
+    }
+    return std::make_unique<IntOp<O, L, Leaf::Expr>>(std::move(a), std::move(b));
+}
+
+template <Op O> std::unique_ptr<IntExpr> intOp(Leaf l, Leaf r, LeafData& a, LeafData& b) {
+    switch (l) {
+    case Leaf::Var:
+        return intOp<O, Leaf::Var>(r, a, b);
+    case Leaf::Const:
+        return intOp<O, Leaf::Const>(r, a, b);
+    case Leaf::Expr:
+        break;
+    }
+    return intOp<O, Leaf::Expr>(r, a, b);
+}
+
+} // namespace
+
+struct PlanBuilder {
+    // Whether an operand can take part in its parent's plan.
+    static bool eligible(Node* n) {
+        if (auto* lit = dynamic_cast<LiteralNode*>(n)) {
+            int32_t unused;
+            return lit->constant().plainInt(unused);
+        }
+        if (dynamic_cast<VarAccessNode*>(n)) return true;
+        auto* o = dynamic_cast<BinOpNode*>(n);
+        return o && o->plan && !o->plan->comparison && o->plan->depth < maxPlanDepth;
+    }
+    static void leaf(Node* n, IntPlan& into, Leaf& kind, LeafData& data);
+};
+
+// What an eligible operand contributes to its parent's plan; an operator gives its own plan up.
+void PlanBuilder::leaf(Node* n, IntPlan& into, Leaf& kind, LeafData& data) {
+    if (auto* lit = dynamic_cast<LiteralNode*>(n)) {
+        kind = Leaf::Const;
+        lit->constant().plainInt(data.constant);
+        return;
+    }
+    if (auto* var = dynamic_cast<VarAccessNode*>(n)) {
+        kind = Leaf::Var;
+        data.slot = &var->binding.var;
+        into.vars.push_back(data.slot);
+        return;
+    }
+    auto* op = static_cast<BinOpNode*>(n);
+    kind = Leaf::Expr;
+    into.depth = std::max(into.depth, op->plan->depth + 1);
+    into.vars.insert(into.vars.end(), op->plan->vars.begin(), op->plan->vars.end());
+    data.expr = std::move(op->plan->expr);
+    op->plan.reset();
+    op->usePlan = false;
+}
+
+void BinOpNode::makePlan() {
+    if (!isArithmetic(op) && !isComparison(op)) return;
+    // Both operands are checked before either gives anything up.
+    if (!PlanBuilder::eligible(left.get()) || !PlanBuilder::eligible(right.get())) return;
+    auto p = std::make_unique<IntPlan>();
+    Leaf lk, rk;
+    LeafData ld, rd;
+    PlanBuilder::leaf(left.get(), *p, lk, ld);
+    PlanBuilder::leaf(right.get(), *p, rk, rd);
+    usePlan = lk == Leaf::Expr || rk == Leaf::Expr;
+    p->comparison = isComparison(op);
+    switch (op) {
+    case Op::Add:
+        p->expr = intOp<Op::Add>(lk, rk, ld, rd);
+        break;
+    case Op::Sub:
+        p->expr = intOp<Op::Sub>(lk, rk, ld, rd);
+        break;
+    case Op::Mul:
+        p->expr = intOp<Op::Mul>(lk, rk, ld, rd);
+        break;
+    case Op::Div:
+        p->expr = intOp<Op::Div>(lk, rk, ld, rd);
+        break;
+    case Op::Mod:
+        p->expr = intOp<Op::Mod>(lk, rk, ld, rd);
+        break;
+    case Op::Equal:
+        p->expr = intOp<Op::Equal>(lk, rk, ld, rd);
+        break;
+    case Op::NotEqual:
+        p->expr = intOp<Op::NotEqual>(lk, rk, ld, rd);
+        break;
+    case Op::Less:
+        p->expr = intOp<Op::Less>(lk, rk, ld, rd);
+        break;
+    default:
+        p->expr = intOp<Op::Greater>(lk, rk, ld, rd);
+        break;
+    }
+    plan = std::move(p);
+}
+
+BinOpNode::~BinOpNode() = default;
+
+namespace {
+
 enum class Shape : uint8_t { Evaluated, LeftDirect, RightDirect, BothDirect };
 
 template <Op O, Shape S> class BinOpFor final : public BinOpNode {
@@ -189,6 +362,17 @@ public:
 
 private:
     template <bool Test> auto evaluate(Context& ctx) {
+        if constexpr (S != Shape::BothDirect && (isArithmetic(O) || isComparison(O))) {
+            if (usePlan && plan->ready()) {
+                const int32_t n = plan->expr->eval();
+                if constexpr (Test)
+                    return isComparison(O) && n != 0;
+                else if constexpr (isComparison(O))
+                    return Value::ofBool(n != 0);
+                else
+                    return Value::ofInt(Type::Int, n);
+            }
+        }
         if constexpr (S == Shape::BothDirect) {
             const Value &l = directLeft.peek(), &r = directRight.peek();
             if constexpr (isArithmetic(O)) {
@@ -227,6 +411,12 @@ template <Op O> NodePtr makeFor(NodePtr& l, NodePtr& r) {
 } // namespace
 
 NodePtr BinOpNode::make(Op op, NodePtr l, NodePtr r) {
+    NodePtr node = makeUnplanned(op, std::move(l), std::move(r));
+    static_cast<BinOpNode*>(node.get())->makePlan();
+    return node;
+}
+
+NodePtr BinOpNode::makeUnplanned(Op op, NodePtr l, NodePtr r) {
     switch (op) {
     case Op::Add:
         return makeFor<Op::Add>(l, r);

@@ -72,9 +72,12 @@ struct DirectRead {
 
 // A binary operator; make() builds the node specialised for the operator and for which operands
 // can be read in place.
+struct IntPlan;
+
 class BinOpNode : public Node {
 public:
     static NodePtr make(Op op, NodePtr left, NodePtr right);
+    ~BinOpNode() override;
     void dump(std::ostream& out, int indent) const override;
     void releaseChildren(std::vector<Node*>& out) override {
         release(left, out);
@@ -88,6 +91,15 @@ public:
 protected:
     BinOpNode(Op op, NodePtr left, NodePtr right);
     DirectRead directLeft, directRight;
+    // The whole subtree as bare integer arithmetic, where it is made of integer operators over
+    // variables and integer literals; null otherwise, and in an operand whose parent took it.
+    std::unique_ptr<IntPlan> plan;
+    bool usePlan = false; // the plan spans more than this operator
+
+private:
+    static NodePtr makeUnplanned(Op op, NodePtr left, NodePtr right);
+    void makePlan();
+    friend struct PlanBuilder;
 };
 
 class NotNode : public Node {

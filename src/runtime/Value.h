@@ -109,6 +109,13 @@ public:
         return ((a.head | b.head) & repMask) == 0 &&
                !(a.type() == Type::String && b.type() == Type::String);
     }
+    // The integer, when this value is one integer arithmetic takes directly: held as an integer
+    // and typed neither "float" nor "string".
+    bool plainInt(int32_t& out) const noexcept {
+        if ((head & (repMask | floatOrStringTypes)) != 0) return false;
+        out = num();
+        return true;
+    }
     // An element an integer array can keep as a bare integer: typed "int" and held as one.
     bool isPlainInt() const noexcept { return (head & (repMask | typeMask)) == 0; }
 
