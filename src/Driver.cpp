@@ -96,16 +96,16 @@ int runScript(const std::string& path) {
             return 1;
         }
         beginMainScript(path);
-        std::vector<Token> tokens;
-        {
-            Lexer lexer(std::move(text));
-            try {
-                tokens = lexer.tokenize();
-            } catch (const std::exception& e) {
-                rethrowAt(e, lexer.currentLine(), 0);
-            }
+        // The whole file is checked for lexical errors before anything runs; then its tokens are
+        // made while it is parsed, and only those of the statement at hand are kept.
+        auto lexer = std::make_unique<Lexer>(std::move(text));
+        try {
+            lexer->check();
+        } catch (const std::exception& e) {
+            rethrowAt(e, lexer->currentLine(), 0);
         }
-        Parser parser(std::move(tokens));
+        Context global;
+        Parser parser(std::move(lexer), global);
         parser.currentFile = path;
         parser.run();
     } catch (const OutputClosed& e) {

@@ -86,17 +86,16 @@ void processInclude(std::string name, Context& context, std::string currentFile)
     ChainEntry entry(path);
 
     const uint32_t id = registerSourceFile(opened);
-    Lexer lexer(std::move(text));
-    std::vector<Token> tokens;
+    auto lexer = std::make_unique<Lexer>(std::move(text));
     try {
-        tokens = lexer.tokenize();
+        lexer->check();
     } catch (const std::exception& e) {
-        rethrowAt(e, lexer.currentLine(), id);
+        rethrowAt(e, lexer->currentLine(), id);
     }
     // The included file runs in the includer's global scope itself. That is what running it in a
     // copy and copying the result back amounts to: nothing else runs meanwhile, and after an error
     // in it the whole run ends.
-    Parser included(std::move(tokens), context);
+    Parser included(std::move(lexer), context);
     included.currentFile = candidate;
     included.isIncluded = true;
     included.fileId = id;

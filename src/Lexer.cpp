@@ -148,14 +148,41 @@ Lexer::Lexer(std::string source) : source(std::move(source)) {}
 
 std::vector<Token> Lexer::tokenize() {
     std::vector<Token> out;
-    const uint64_t n = source.size();
-    // A "#!" line on top makes the file an executable script; the kernel reads it, we skip it.
-    // Its newline is left to the scan, so it still ends line 1.
-    if (n >= 2 && source[0] == '#' && source[1] == '!') {
-        while (pos < n && source[pos] != '\n')
-            ++pos;
+    out.reserve(countTokens(source, shebangEnd()) + 1); // and the EndOfFile token
+    while (scanToken(out)) {
     }
-    out.reserve(countTokens(source, pos) + 1); // and the EndOfFile token
+    out.push_back({TokenType::EndOfFile, std::string(), line});
+    return out;
+}
+
+void Lexer::check() {
+    std::vector<Token> scratch;
+    for (;;) {
+        scratch.clear();
+        if (!scanToken(scratch)) break;
+    }
+    pos = 0;
+    line = 1;
+}
+
+Token Lexer::next() {
+    std::vector<Token> one;
+    if (!scanToken(one)) return {TokenType::EndOfFile, std::string(), line};
+    return std::move(one.back());
+}
+
+// A "#!" line on top makes the file an executable script; the kernel reads it, we skip it. Its
+// newline is left to the scan, so it still ends line 1.
+uint64_t Lexer::shebangEnd() const {
+    const uint64_t n = source.size();
+    if (n < 2 || source[0] != '#' || source[1] != '!') return 0;
+    const size_t end = source.find('\n');
+    return end == std::string::npos ? n : end;
+}
+
+bool Lexer::scanToken(std::vector<Token>& out) {
+    const uint64_t n = source.size();
+    if (pos == 0) pos = shebangEnd();
     while (pos < n) {
         const unsigned char ch = source[pos];
         const bool hasNext = pos + 1 < n;
@@ -163,10 +190,14 @@ std::vector<Token> Lexer::tokenize() {
         if (isSpace(ch)) {
             if (ch == '\n') ++line;
             ++pos;
-        } else if (ch == '/' && hasNext && next == '/') {
+            continue;
+        }
+        if (ch == '/' && hasNext && next == '/') {
             while (pos < n && source[pos] != '\n')
                 ++pos;
-        } else if (isDigit(ch)) {
+            continue;
+        }
+        if (isDigit(ch)) {
             scanNumber(out);
         } else if (ch == '"') {
             scanString(out);
@@ -190,9 +221,9 @@ std::vector<Token> Lexer::tokenize() {
             out.push_back({t, std::string(1, char(ch)), line});
             ++pos;
         }
+        return true;
     }
-    out.push_back({TokenType::EndOfFile, std::string(), line});
-    return out;
+    return false;
 }
 
 // number -> digits [ "." digits ]

@@ -79,6 +79,10 @@ public:
     // Scans the whole text once; throws RuntimeError on a byte no rule accepts.
     // Each Lexer serves exactly one call.
     std::vector<Token> tokenize();
+    // Scans the whole text as tokenize does, keeping no token, then starts over for next().
+    void check();
+    // The next token; EndOfFile, again and again, at the end of the text.
+    Token next();
     int32_t currentLine() const { return line; }
 
 private:
@@ -86,6 +90,9 @@ private:
     uint64_t pos = 0;
     int32_t line = 1;
 
+    // Scans up to the end of the next token and appends it; false at the end of the text.
+    bool scanToken(std::vector<Token>& out);
+    uint64_t shebangEnd() const;
     void scanNumber(std::vector<Token>& out);
     void scanString(std::vector<Token>& out);
     void scanWord(std::vector<Token>& out);

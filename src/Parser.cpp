@@ -20,12 +20,33 @@ constexpr uint32_t maxTreeDepth = 100000;
 } // namespace
 
 Parser::Parser(std::vector<Token> t)
-    : tokens(std::move(t)), ownContext(std::make_unique<Context>()), context(*ownContext) {
+    : tokens(std::make_move_iterator(t.begin()), std::make_move_iterator(t.end())),
+      ownContext(std::make_unique<Context>()), context(*ownContext) {
     endWithEndOfFile();
 }
 
-Parser::Parser(std::vector<Token> t, Context& shared) : tokens(std::move(t)), context(shared) {
+Parser::Parser(std::vector<Token> t, Context& shared)
+    : tokens(std::make_move_iterator(t.begin()), std::make_move_iterator(t.end())),
+      context(shared) {
     endWithEndOfFile();
+}
+
+Parser::Parser(std::unique_ptr<Lexer> lexer, Context& shared)
+    : stream(std::move(lexer)), streamed(true), context(shared) {
+    fill();
+}
+
+void Parser::fill() {
+    while (stream && tokens.size() < pos + 2) {
+        tokens.push_back(stream->next());
+        if (tokens.back().type == TokenType::EndOfFile) stream.reset(); // its text goes too
+    }
+}
+
+void Parser::dropParsed() {
+    if (!streamed || pos == 0) return;
+    tokens.erase(tokens.begin(), tokens.begin() + std::ptrdiff_t(pos));
+    pos = 0;
 }
 
 void Parser::endWithEndOfFile() {

@@ -7,6 +7,7 @@
 #include "runtime/Node.h"
 #include "runtime/Operator.h"
 
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -23,6 +24,10 @@ public:
     explicit Parser(std::vector<Token> tokens);
     // A parser over the global scope `shared` (an included file's, a prompt's).
     Parser(std::vector<Token> tokens, Context& shared);
+    // A parser that takes its tokens from `lexer` as it goes, over `shared`, and lets go of each
+    // top-level statement's tokens once the statement has run. The lexer's text must already
+    // have passed Lexer::check.
+    Parser(std::unique_ptr<Lexer> lexer, Context& shared);
 
     // Parses and runs statements until the end of the tokens (defined in RunLoop.cpp).
     void run();
@@ -30,10 +35,15 @@ public:
     Owned<BlockNode> parseBlock();
     void processUsing(const std::string& name, Context& context);
 
-    std::vector<Token> tokens;
+    // The tokens, or for a streaming parser those of the statement being parsed, with at least
+    // one beyond the current token until the end. A deque, so that references to tokens stay
+    // valid while more are appended.
+    std::deque<Token> tokens;
     uint64_t pos = 0;
 
 private:
+    std::unique_ptr<Lexer> stream; // until it has handed over EndOfFile
+    bool streamed = false;
     std::unique_ptr<Context> ownContext;
 
 public:
@@ -61,7 +71,11 @@ private:
     // vector; the following consume then reports the end of input.
     void step() {
         if (pos + 1 < tokens.size()) ++pos;
+        if (stream) fill();
     }
+    void fill();
+    // Lets go of the tokens before the current one (streaming parsers only).
+    void dropParsed();
     void endWithEndOfFile();
     Binding& bind(const Token& name) { return context.binding(intern(name.value)); }
     NodeList argumentList();

@@ -7,6 +7,7 @@ namespace zivorev {
 
 void Parser::run() {
     while (!at(TokenType::EndOfFile)) {
+        dropParsed();
         NodePtr node;
         try {
             node = statement();

@@ -113,6 +113,14 @@ template <Op O, typename T> inline bool ordered(T a, T b) {
     if constexpr (O == Op::Greater) return a > b;
 }
 
+template <Op O> inline double floatArith(double a, double b) {
+    if constexpr (O == Op::Add) return a + b;
+    if constexpr (O == Op::Sub) return a - b;
+    if constexpr (O == Op::Mul) return a * b;
+    if constexpr (O == Op::Div) return a / b;
+    if constexpr (O == Op::Mod) return std::fmod(a, b);
+}
+
 template <Op O> Value applyFor(Value l, const Value& r) {
     if constexpr (O == Op::And) {
         return Value::ofBool(l.isTrue() && r.isTrue());
@@ -133,12 +141,8 @@ template <Op O> Value applyFor(Value l, const Value& r) {
             return l;
         }
         if (l.type() == Type::Float || r.type() == Type::Float) {
-            const double a = l.toDouble(), b = r.toDouble();
-            if constexpr (O == Op::Add) return Value::ofFloat(a + b);
-            if constexpr (O == Op::Sub) return Value::ofFloat(a - b);
-            if constexpr (O == Op::Mul) return Value::ofFloat(a * b);
-            if constexpr (O == Op::Div) return Value::ofFloat(a / b);
-            if constexpr (O == Op::Mod) return Value::ofFloat(std::fmod(a, b));
+            const double a = l.toDouble();
+            return Value::ofFloat(floatArith<O>(a, r.toDouble()));
         }
         const int32_t a = l.toInt();
         return Value::ofInt(Type::Int, intArith<O>(a, r.toInt()));
@@ -150,6 +154,25 @@ template <Op O> Value applyFor(Value l, const Value& r) {
 // place), otherwise null.
 template <Op O, bool Test>
 [[gnu::noinline]] auto slowPath(const Value& l, const Value& r, Value* owned) {
+    // Numbers held as numbers, where the operator works on doubles: no text is read.
+    if constexpr (isArithmetic(O) || isComparison(O)) {
+        double a, b;
+        if (Value::numericOperands(l, r, isComparison(O), a, b)) {
+            if constexpr (isArithmetic(O)) {
+                Value v = Value::ofFloat(floatArith<O>(a, b));
+                if constexpr (Test)
+                    return v.isTrue();
+                else
+                    return v;
+            } else {
+                const bool c = ordered<O>(a, b);
+                if constexpr (Test)
+                    return c;
+                else
+                    return Value::ofBool(c);
+            }
+        }
+    }
     Value result = applyFor<O>(owned ? std::move(*owned) : Value(l), r);
     if constexpr (Test)
         return result.isTrue();

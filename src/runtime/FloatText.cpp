@@ -17,19 +17,30 @@ constexpr char digitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The exact error of the rounded product p = a * 10^6, by Dekker's product: a is split into a high
+// half of at most 26 significant bits and the rest, and 10^6 needs only 20 bits, so both partial
+// products are exact and so is the sum below (no underflow: a >= 10^-7; no overflow: a <= 2^33).
+// It is what a fused multiply-add gives, without a call into the maths library.
+double productError(double a, double p) noexcept {
+    const double split = 134217729.0 * a; // 2^27 + 1
+    const double high = split - (split - a);
+    const double low = a - high;
+    return (high * million - p) + low * million;
+}
+
 // |x| * 10^6 rounded to an integer the way printf "%f" rounds: the exact binary value, ties to
 // even. `a` is |x|, at most sixDecimalLimit, so the product stays below 2^53.
 //
-// p = a * 10^6 is rounded; fma gives its error e exactly, so a * 10^6 == p + e. With t = floor(p)
-// the exact product lies against the midpoint t + 1/2 as (p - t - 1/2) + e does: p - t is exact,
-// and where subtracting 1/2 or adding e rounds, the other term is so much larger that the sign
+// p = a * 10^6 is rounded; e is its exact error, so a * 10^6 == p + e. With t = floor(p) the
+// exact product lies against the midpoint t + 1/2 as (p - t - 1/2) + e does: p - t is exact, and
+// where subtracting 1/2 or adding e rounds, the other term is so much larger that the sign
 // survives (and a sum rounds to zero only when it is exactly zero). Below 10^-7 the result is 0
 // whatever the rounding, and skipping those keeps e clear of the subnormal range, where it would
 // not be exact.
 uint64_t millionths(double a) noexcept {
     if (a < 1e-7) return 0;
     const double p = a * million;
-    const double e = std::fma(a, million, -p);
+    const double e = productError(a, p);
     const auto t = uint64_t(p);
     const double beyondHalf = (p - double(t) - 0.5) + e;
     if (beyondHalf > 0 || (beyondHalf == 0 && (t & 1) != 0)) return t + 1;

@@ -116,6 +116,26 @@ public:
         out = num();
         return true;
     }
+    // Both held as numbers (integers or floats), read as doubles, where the operator works on
+    // doubles: a comparison unless both are typed "string", arithmetic when either is typed
+    // "float" and neither "string".
+    static bool numericOperands(const Value& l, const Value& r, bool comparison, double& a,
+                                double& b) noexcept {
+        const bool ls = l.type() == Type::String, rs = r.type() == Type::String;
+        if (comparison ? ls && rs
+                       : ls || rs || (l.type() != Type::Float && r.type() != Type::Float))
+            return false;
+        return l.numeric(a) && r.numeric(b);
+    }
+    bool numeric(double& out) const noexcept {
+        if (rep() == Rep::Int) {
+            out = double(num());
+            return true;
+        }
+        if (rep() != Rep::Float) return false;
+        out = dbl;
+        return true;
+    }
     // An element an integer array can keep as a bare integer: typed "int" and held as one.
     bool isPlainInt() const noexcept { return (head & (repMask | typeMask)) == 0; }
 
