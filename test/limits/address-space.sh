@@ -50,7 +50,10 @@ done
 echo "the interpreter starts under $high KiB"
 
 failed=0
-for stack in 8192 unlimited; do
+stacks=(8192)
+# Raising the stack's hard limit takes root; the unlimited stack is then tried too.
+if (ulimit -s unlimited) 2> /dev/null; then stacks+=(unlimited); fi
+for stack in "${stacks[@]}"; do
     for extra in 0 64 128 256 512 1024 2048 3072 4096 6144 8192 12288 16384 32768 65536 \
         262144 1048576; do
         limit=$((high + extra))
@@ -64,7 +67,7 @@ for stack in 8192 unlimited; do
     done
 done
 # The limits the fault was first seen under.
-for limits in "12000 8192" "22000 unlimited"; do
+for limits in "12000 8192" "22000 ${stacks[-1]}"; do
     read -r v s <<< "$limits"
     run "$v" "$s" "$work/deep.vok"
     if ((status != 1)) || [[ "$err" != "Runtime Error: Stack overflow" || "$out" != start ]]; then
