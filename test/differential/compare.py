@@ -44,7 +44,7 @@ def write_files(folder, files):
     for rel, text in files.items():
         path = os.path.join(folder, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as fh:
+        with open(path, "w", encoding="utf-8") as fh:
             fh.write(text)
 
 
@@ -301,6 +301,8 @@ def run(args, snapdir):
                             stats["finished"] += 1
                         elif detail == "timeout":
                             stats["timeout"] += 1
+                            # the same in both, but the program tests nothing: worth a look
+                            log("both timed out: seed %d" % s)
                         else:
                             stats["failed"] += 1
                         continue

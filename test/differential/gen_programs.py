@@ -47,7 +47,9 @@ NUMERIC_STRINGS = ["5", "42abc", " -7", "007", "3.9", "1e3", "0x1A", "-0", "+5",
 INT_STRINGS = [t for t in NUMERIC_STRINGS if t.lstrip(" \\t+-")[:1].isdigit()]
 # Strings that convert only partly or not at all; some of them fail stod or stoi.
 TEXT_STRINGS = ["", "abc", "Z", "a", "ab", "abd", "true", "false", "hello world", " ", "-",
-                "+", "x1", "n=", "\\n", "\\\"q\\\"", "caf\\\\e", "{}"]
+                "+", "x1", "n=", "\\n", "\\\"q\\\"", "caf\\\\e", "{}",
+                # bytes past 127 sort after every ASCII byte
+                "\u00e9t\u00e9", "z", "~", "\u00ff", "a\u00e9", "\u65e5\u672c"]
 RISKY_STRINGS = ["inf", "-inf", "nan", "NaN", "infinity", "2147483648", "-2147483649", "1e400",
                  "1e-400", "0x", "99999999999"]
 JSON_TEXTS = ["{\\\"update_id\\\":7,\\\"message\\\":{\\\"chat\\\":{\\\"id\\\":42,\\\"x\\\":1},"
@@ -72,7 +74,7 @@ FUNCTION_BUDGET = 150  # statements one call of a function may execute, callees 
 ODD_INT_DATA = ['"007"', '"2.5"', '"-0"', '" 5"', '"+5"', '"3.9"', '"1e3"', '"0x1A"', '"12abc"',
                 '"\\t7"', '"-2147483648"', '"2147483647"', "2.5", "3.9", "(0.0 - 2.5)",
                 "0.0000001", '"0"', "007", '"-7.9"', '"00000000000000000001"', "1000000.5",
-                '" -0"', "x", "y", "2147483647.9"]
+                '" -0"', "2147483647.9"]
 # The same for a float variable; the floating conversion takes hex, exponents and inf.
 ODD_FLOAT_DATA = ['"1e3"', '"0x1A"', '"inf"', '"-0"', '" 2.5"', '"1e-5"', '"nan"', "5", "007",
                   '"0x1p3"', '"1E2"', '"+.5"', '"5."', '"infinity"', '"-inf"', '"1e308"',
@@ -401,7 +403,7 @@ class Gen:
             name = self.assignable(ctx)
             value = self.value_for(ctx, name)
         kind = ctx["locals"].get(name) or SHARED.get(name)
-        typ = kind if not self.chance(0.07) else self.pick(["int", "float", "string", "bool", "void"])
+        typ = kind if not self.chance(0.03) else self.pick(["int", "float", "string", "bool", "void"])
         self.emit("%s %s = %s;" % (typ, name, value))
 
     def new_local(self, ctx, kind):
@@ -432,7 +434,7 @@ class Gen:
 
     def stmt_global(self, ctx):
         name = self.pick(list(SHARED))
-        typ = SHARED[name] if not self.chance(0.1) else self.pick(["int", "string", "void", "bool"])
+        typ = SHARED[name] if not self.chance(0.03) else self.pick(["int", "string", "void", "bool"])
         self.emit("global %s %s = %s;" % (typ, name, self.value_for(ctx, name)))
 
     def stmt_array(self, ctx, nest=0):
@@ -470,7 +472,7 @@ class Gen:
 
     def stmt_inc(self, ctx):
         name = self.pick(INT_NAMES + ctx.get("int_locals", []))
-        if self.chance(0.1):
+        if self.risky(5):
             name = "x"  # a float variable keeps its type name and gets int text
         if self.risky(2):
             name = self.pick(["s", "p"])  # floats keep their type; strings fail stoi
@@ -568,6 +570,15 @@ class Gen:
             "return 0;",
             "if (true == false) { print(2); }",
             "int big = 99999999999999999999.0 + 0; print(big + 1);",
+            # syntax errors end the run where they are parsed, after what ran before
+            "print(1 2);",
+            "if (a) print(1);",
+            "print(a < b);",
+            "x += 1;",
+            "int = 5;",
+            "f(1,);",
+            "array q[3];",
+            "global y = 1;",
         ]))
 
     def block(self, ctx, nest):
@@ -587,6 +598,7 @@ class Gen:
         if nest > 0:
             choices.append(("block", 1))
         choices.append(("include", 1))
+        choices.append(("using", 0.2))
         if self.err_rate:
             choices.append(("error", 0.3))
         if ctx["func"] is not None and nest < 3 and not self.in_lib:
@@ -627,6 +639,8 @@ class Gen:
             self.emit("}")
         elif kind == "include":
             self.stmt_include(ctx)
+        elif kind == "using":
+            self.emit("using %s;" % self.pick(["net", "a.b", "std.io", "x"]))
         elif kind == "error":
             self.stmt_error(ctx)
         elif kind == "nested_def":
@@ -815,7 +829,7 @@ class Gen:
             else:
                 self.emit("print(%s);" % e)
         if self.chance(0.5):
-            self.emit("%s++;" % self.pick(NUM_NAMES))
+            self.emit("%s++;" % self.pick(INT_NAMES))
             self.emit('print("" + a + " " + b + " " + c + " " + x + " " + y);')
 
     def int_chain(self, ctx):
@@ -906,8 +920,70 @@ class Gen:
         # from main.vok the path is as written; a library in sub/ is found from there
         return rel
 
+    # ---- float sweep ---------------------------------------------------------------------
+    def float_literal(self):
+        k = self.r.random()
+        if k < 0.15:
+            # an exact binary fraction: ties at the sixth decimal live here
+            whole = self.pick(["0", "1", "7", "123", "65535", "2147483647", "9007199254"])
+            return "%s.%s" % (whole, self.pick(["0078125", "5078125", "0234375", "0000005",
+                                                "9999995", "5", "25", "0009765625"]))
+        whole = "".join(self.pick("0123456789") for _ in range(self.r.choice([1, 1, 2, 4, 7,
+                                                                                10, 16, 22])))
+        frac = "".join(self.pick("0123456789") for _ in range(self.r.choice([1, 2, 6, 7, 9,
+                                                                               15, 20])))
+        return "%s.%s" % (whole, frac)
+
+    def float_sweep(self):
+        """Many float results of every magnitude, each printed, joined, compared and used again
+        as an operand, so that any difference in how a float is kept shows."""
+        self.emit("// float sweep, seed %d" % self.seed)
+        self.emit("float x = 0.5;")
+        self.emit('string t = "";')
+        self.emit("array gd 20;")
+        names = []
+        for i in range(self.r.randint(50, 300)):
+            a = self.pick(names) if names and self.chance(0.4) else self.float_literal()
+            b = self.pick(names) if names and self.chance(0.3) else (
+                self.float_literal() if self.chance(0.7) else self.pick(INT_LITERALS[:12]))
+            op = self.pick(["+", "-", "*", "/", "%", "*", "/"])
+            if self.chance(0.1):
+                a = "(0.0 - %s)" % a
+            v = "v%d" % i
+            self.emit("float %s = %s %s %s;" % (v, a, op, b))
+            names.append(v)
+            k = self.r.random()
+            if k < 0.4:
+                self.emit("print(%s);" % v)
+            elif k < 0.55:
+                self.emit('print("" + %s + " " + (%s + 0) + " " + (%s * 1.0));' % (v, v, v))
+            elif k < 0.7:
+                w = self.pick(names)
+                self.emit("if (%s %s %s) {" % (v, self.pick(["<", ">", "==", "!="]), w))
+                self.emit('    print("%s %s");' % (v, w))
+                self.emit("}")
+            elif k < 0.8:
+                self.emit("t = \"\" + %s;" % v)
+                self.emit('if (t < "%s") {' % self.float_literal())
+                self.emit('    print("text " + t);')
+                self.emit("}")
+            elif k < 0.85:
+                self.emit("print(%s - %s);" % (v, self.float_literal()))
+            elif k < 0.9:
+                self.emit("print(%s * 0.0);" % v)  # the sign of zero, or nan
+            elif k < 0.95:
+                self.emit("x = %s;" % v)
+                self.emit('print("x " + x + " " + (x / 3.0) + " " + (x * 1000000.0));')
+            else:
+                self.emit("set(gd, %d, %s);" % (i % 20, v))
+                self.emit("print(get(gd, %d) + 0.0000005);" % (i % 20))
+        self.files["main.vok"] = "\n".join(self.lines) + "\n"
+        return self.files
+
     # ---- whole program -------------------------------------------------------------------
     def program(self):
+        if self.chance(0.08):
+            return self.float_sweep()
         self.emit("// generated by gen_programs.py, seed %d" % self.seed)
         inits = {"a": self.pick(INT_LITERALS), "b": self.pick(INT_LITERALS),
                  "c": self.pick(INT_LITERALS), "x": self.pick(FLOAT_LITERALS),
@@ -955,7 +1031,7 @@ def write_program(seed, out):
     for rel, text in files.items():
         path = os.path.join(out, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as fh:
+        with open(path, "w", encoding="utf-8") as fh:
             fh.write(text)
     return files
 
@@ -969,7 +1045,7 @@ def main():
         write_program(args.seed, args.out)
     else:
         files = generate(args.seed)
-        sys.stdout.write(files["main.vok"])
+        sys.stdout.buffer.write(files["main.vok"].encode("utf-8"))
 
 
 if __name__ == "__main__":
