@@ -195,8 +195,12 @@ public:
         return true;
     }
 
-    // Waits for a child that has closed its output.
+    // Waits for a child that has closed its output: for its end with the signals free, so that
+    // one arriving meanwhile still ends curl, then reaps it with them held.
     void wait() {
+        siginfo_t info;
+        while (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
         HoldEndingSignals hold;
         reap(pid_);
         runningCurl = 0;

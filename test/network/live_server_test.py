@@ -208,6 +208,38 @@ class Fetch(unittest.TestCase):
                         if alive(pid):
                             os.kill(pid, signal.SIGKILL)
 
+    def test_signal_after_curl_closed_its_output_ends_it_too(self):
+        # A curl that has written its reply and closed its output but not ended yet: the fetch
+        # waits for its end, and a signal meanwhile still ends both.
+        bin_dir = os.path.join(self.dir.name, "bin")
+        os.mkdir(bin_dir)
+        with open(os.path.join(bin_dir, "curl"), "w") as f:
+            f.write("#!/bin/sh\nprintf reply\nexec >&-\necho closed >&2\nexec sleep 300\n")
+        os.chmod(os.path.join(bin_dir, "curl"), 0o755)
+        path = os.path.join(self.dir.name, "case.vok")
+        with open(path, "w") as f:
+            f.write('print(http_get("http://example.test/"));\n')
+        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+        child = subprocess.Popen([ZIVOREV, path], env=env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE,
+                                 preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_DFL))
+        curl = []
+        try:
+            self.assertEqual(child.stderr.readline(), b"closed\n")
+            curl = children_of(child.pid)
+            self.assertEqual(len(curl), 1)
+            child.send_signal(signal.SIGTERM)
+            self.assertEqual(child.wait(timeout=RUN_TIMEOUT), -signal.SIGTERM)
+            self.assertFalse(alive(curl[0]), "curl outlived zivorev")
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+            child.stderr.close()
+            for pid in curl:
+                if alive(pid):
+                    os.kill(pid, signal.SIGKILL)
+
     def test_user_curl_configuration_is_ignored(self):
         # Each line, put in the .curlrc of whoever runs the script, would turn the fetch into
         # something else: a read of a local file, a write to one, an upload, headers in the
