@@ -48,6 +48,7 @@ INT_STRINGS = [t for t in NUMERIC_STRINGS if t.lstrip(" \\t+-")[:1].isdigit()]
 # Strings that convert only partly or not at all; some of them fail stod or stoi.
 TEXT_STRINGS = ["", "abc", "Z", "a", "ab", "abd", "true", "false", "hello world", " ", "-",
                 "+", "x1", "n=", "\\n", "\\\"q\\\"", "caf\\\\e", "{}",
+                "two\nlines",  # a raw line break: the lines of later tokens shift
                 # bytes past 127 sort after every ASCII byte
                 "\u00e9t\u00e9", "z", "~", "\u00ff", "a\u00e9", "\u65e5\u672c"]
 RISKY_STRINGS = ["inf", "-inf", "nan", "NaN", "infinity", "2147483648", "-2147483649", "1e400",
@@ -130,7 +131,30 @@ class Gen:
         return self.r.choice(seq)
 
     def emit(self, text):
+        if len(text) > 30 and self.chance(0.06):
+            text = self.split_line(text)
         self.lines.append("    " * self.indent + text)
+
+    def split_line(self, text):
+        """Breaks a statement after a "+" or "," outside string literals, so that errors are
+        also raised by statements that span lines."""
+        spots, quoted, escaped = [], False, False
+        for i, ch in enumerate(text):
+            if quoted:
+                if escaped:
+                    escaped = False
+                elif ch == "\\":
+                    escaped = True
+                elif ch == '"':
+                    quoted = False
+            elif ch == '"':
+                quoted = True
+            elif ch in "+," and text[i + 1:i + 2] == " ":
+                spots.append(i + 1)
+        if not spots:
+            return text
+        at = self.pick(spots)
+        return text[:at] + "\n" + "    " * (self.indent + 1) + text[at + 1:]
 
     def risky(self, scale=1.0):
         return self.chance(self.err_rate * scale)
