@@ -59,7 +59,7 @@ void reportError(const std::string& message, const ScriptError* where = nullptr)
         std::fputc('\n', stderr);
         try { // the file, the source line and a hint; none when memory is short
             const std::string more =
-                errorDetails(message, where->line, where->file, colourErrors());
+                errorDetails(message, where->line, where->file, colourErrors(), where->hint);
             std::fwrite(more.data(), 1, more.size(), stderr);
         } catch (...) {
         }

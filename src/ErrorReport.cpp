@@ -176,7 +176,8 @@ bool colourErrors() {
     return isatty(STDERR_FILENO) && !(noColour && *noColour);
 }
 
-std::string errorDetails(const std::string& message, int32_t line, uint32_t file, bool colour) {
+std::string errorDetails(const std::string& message, int32_t line, uint32_t file, bool colour,
+                         const std::string& exactHint) {
     if (message == "Runtime Error: Out of memory") return {};
     const std::string& path = sourceFile(file);
     std::string text;
@@ -216,7 +217,7 @@ std::string errorDetails(const std::string& message, int32_t line, uint32_t file
     }
 
     std::string out;
-    const std::string hint = hintFor(message);
+    const std::string hint = exactHint.empty() ? hintFor(message) : exactHint;
     const char* on = colour ? "\033[1;31m" : "";
     const char* off = colour ? "\033[0m" : "";
     if (at == std::string::npos || at >= text.size()) {

@@ -9,7 +9,9 @@ namespace zivorev {
 
 // For the error `message` placed at `line` of source file `file` (see sourceFile()); empty when
 // the file cannot be read again. With `colour`, the caret and the hint are highlighted.
-std::string errorDetails(const std::string& message, int32_t line, uint32_t file, bool colour);
+// `hint`, where given, says what failed more exactly than the message.
+std::string errorDetails(const std::string& message, int32_t line, uint32_t file, bool colour,
+                         const std::string& hint = std::string());
 
 // Colour only for a terminal, and only while NO_COLOR is not set.
 bool colourErrors();

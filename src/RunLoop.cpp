@@ -21,7 +21,8 @@ void Parser::run() {
         }
         if (context.returning) {
             context.returning = false;
-            throw ScriptError{"Runtime Error: return outside a function", node->line, node->file};
+            throw ScriptError{
+                "Runtime Error: return outside a function", node->line, node->file, {}};
         }
     }
 }

@@ -22,15 +22,16 @@ Value print(NodeList& args, Context& ctx) {
 }
 
 Value roundFn(NodeList& args, Context& ctx) {
-    const double d = std::round(args[0]->eval(ctx).toDouble()); // halves away from zero
+    const double d =
+        std::round(toDoubleFor(args[0]->eval(ctx), "round()")); // halves away from zero
     if (!(d >= -2147483648.0 && d <= 2147483647.0))
         throw RuntimeError("Runtime Error: round() argument out of range");
     return Value::ofInt(Type::Int, int32_t(d));
 }
 
 Value randomFn(NodeList& args, Context& ctx) {
-    const int32_t lo = args[0]->eval(ctx).toInt();
-    const int32_t hi = args[1]->eval(ctx).toInt();
+    const int32_t lo = toIntFor(args[0]->eval(ctx), "random()");
+    const int32_t hi = toIntFor(args[1]->eval(ctx), "random()");
     if (lo > hi) throw RuntimeError("Runtime Error: random() lower bound greater than upper bound");
     // One generator for the whole process, seeded once from the system's random source.
     static std::mt19937 generator([] {

@@ -11,7 +11,27 @@ std::string errorMessage(const std::exception& e) {
 }
 
 void rethrowAt(const std::exception& e, int32_t line, uint32_t file) {
-    throw ScriptError{errorMessage(e), line, file};
+    auto* conversion = dynamic_cast<const ConversionError*>(&e);
+    throw ScriptError{errorMessage(e), line, file, conversion ? conversion->hint : std::string()};
+}
+
+std::string conversionHint(const std::exception& failed, const char* who, std::string_view text) {
+    const bool integer = std::string_view(failed.what()) == "stoi";
+    const bool range = dynamic_cast<const std::out_of_range*>(&failed) != nullptr;
+    // A long or unprintable text is shown in part, with its bytes that are no visible ASCII
+    // replaced by '?'.
+    constexpr size_t shown = 40;
+    std::string quoted;
+    for (size_t i = 0; i < text.size() && i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        quoted += c >= 0x20 && c < 0x7f ? char(c) : '?';
+    }
+    if (text.size() > shown) quoted += "...";
+    std::string hint = std::string(who) + " could not read \"" + quoted + "\" as ";
+    if (range)
+        return hint +
+               (integer ? "a 32-bit integer: it is out of range" : "a double: it is out of range");
+    return hint + (integer ? "an integer" : "a number");
 }
 
 } // namespace zivorev

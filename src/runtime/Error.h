@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace zivorev {
 
@@ -33,11 +34,24 @@ struct OutputClosed {
 struct ScriptError {
     std::string message;
     int32_t line;
-    uint32_t file; // see sourceFile(); 0 is the main script
+    uint32_t file;    // see sourceFile(); 0 is the main script
+    std::string hint; // what failed, in words, where more is known than the message says
+};
+
+// A text-to-number conversion that failed ("stoi" or "stod"), with what asked for the number and
+// the text it could not read.
+class ConversionError : public std::runtime_error {
+public:
+    ConversionError(const std::exception& failed, const std::string& hint)
+        : std::runtime_error(failed.what()), hint(hint) {}
+    std::string hint;
 };
 
 // The message an error ending the run is reported with.
 std::string errorMessage(const std::exception& e);
+
+// The hint of a ConversionError: `who` could not read `text` as an integer or a number.
+std::string conversionHint(const std::exception& failed, const char* who, std::string_view text);
 
 // Called in a catch block for std::exception: throws the ScriptError for the exception being
 // handled, placed at `line` of `file`.

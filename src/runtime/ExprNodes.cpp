@@ -121,6 +121,13 @@ template <Op O> inline double floatArith(double a, double b) {
     if constexpr (O == Op::Mod) return std::fmod(a, b);
 }
 
+// How a hint names the operator: "'+'".
+template <Op O> const char* operatorName() {
+    constexpr const char* names[] = {"'+'",  "'-'", "'*'", "'/'",  "'%'", "'=='",
+                                     "'!='", "'<'", "'>'", "'&&'", "'||'"};
+    return names[int(O)];
+}
+
 template <Op O> Value applyFor(Value l, const Value& r) {
     if constexpr (O == Op::And) {
         return Value::ofBool(l.isTrue() && r.isTrue());
@@ -131,8 +138,8 @@ template <Op O> Value applyFor(Value l, const Value& r) {
             TextBuf lb, rb;
             return Value::ofBool(ordered<O>(l.text(lb).compare(r.text(rb)), 0));
         }
-        const double a = l.toDouble();
-        return Value::ofBool(ordered<O>(a, r.toDouble()));
+        const double a = toDoubleFor(l, operatorName<O>());
+        return Value::ofBool(ordered<O>(a, toDoubleFor(r, operatorName<O>())));
     } else {
         if (O == Op::Add && (l.type() == Type::String || r.type() == Type::String)) {
             TextBuf buf;
@@ -141,11 +148,11 @@ template <Op O> Value applyFor(Value l, const Value& r) {
             return l;
         }
         if (l.type() == Type::Float || r.type() == Type::Float) {
-            const double a = l.toDouble();
-            return Value::ofFloat(floatArith<O>(a, r.toDouble()));
+            const double a = toDoubleFor(l, operatorName<O>());
+            return Value::ofFloat(floatArith<O>(a, toDoubleFor(r, operatorName<O>())));
         }
-        const int32_t a = l.toInt();
-        return Value::ofInt(Type::Int, intArith<O>(a, r.toInt()));
+        const int32_t a = toIntFor(l, operatorName<O>());
+        return Value::ofInt(Type::Int, intArith<O>(a, toIntFor(r, operatorName<O>())));
     }
 }
 
@@ -508,7 +515,7 @@ void NotNode::dump(std::ostream& out, int indent) const {
 int32_t PostIncNode::increment() {
     Value& slot = binding.var;
     if (slot.isAbsent()) Context::missingVar(binding.name);
-    const int32_t n = slot.toInt();
+    const int32_t n = toIntFor(slot, "'++'");
     slot = Value::ofInt(slot.type(), wrap(int64_t(n) + 1));
     return n;
 }

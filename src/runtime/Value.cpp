@@ -1,5 +1,7 @@
 #include "Value.h"
 
+#include "Error.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -181,6 +183,24 @@ int32_t Value::slowToInt() const {
 double Value::slowToDouble() const {
     if (rep() != Rep::Str) throw std::invalid_argument("stod"); // "true", "false" or empty
     return textToDouble(str->bytes);
+}
+
+int32_t toIntFor(const Value& v, const char* who) {
+    try {
+        return v.toInt();
+    } catch (const std::exception& e) {
+        TextBuf buf;
+        throw ConversionError(e, conversionHint(e, who, v.text(buf)));
+    }
+}
+
+double toDoubleFor(const Value& v, const char* who) {
+    try {
+        return v.toDouble();
+    } catch (const std::exception& e) {
+        TextBuf buf;
+        throw ConversionError(e, conversionHint(e, who, v.text(buf)));
+    }
 }
 
 std::string formatNumber(double x) {

@@ -191,6 +191,12 @@ private:
     };
 };
 
+// v.toInt() or v.toDouble(); a failed conversion becomes a ConversionError naming `who` (an
+// operator or a built-in) and the value's text. Only slow paths convert, so the handler costs
+// nothing where it matters.
+int32_t toIntFor(const Value& v, const char* who);
+double toDoubleFor(const Value& v, const char* who);
+
 // printf "%f" in the "C" locale, then trailing zeros and a trailing point removed.
 std::string formatNumber(double x);
 

@@ -22,7 +22,8 @@ Array& indexed(const Binding& b, int32_t i) {
 }
 
 int32_t indexOf(const DirectRead& direct, const NodePtr& index, Context& ctx) {
-    return direct.usable() ? direct.read().toInt() : index->eval(ctx).toInt();
+    return direct.usable() ? toIntFor(direct.read(), "an array index")
+                           : toIntFor(index->eval(ctx), "an array index");
 }
 
 } // namespace

@@ -71,18 +71,35 @@ CASES = [
         "  expected a value: a number, a string, true, false, a name, a call or '('\n",
     ),
     (
-        "a failed conversion: the statement's line and what reads numbers",
+        "a failed conversion: the statement's line, the operator and the text",
         {"main.vok": 'print(1);\nprint("a" - 1);\n'},
         "stoi\n  at line 2\n  in main.vok, line 2:\n    print(\"a\" - 1);\n"
-        "  a text that is no integer was read as one here, by arithmetic, '++', an array index or "
-        "a built-in\n",
+        "  '-' could not read \"a\" as an integer\n",
     ),
     (
         "stod",
         {"main.vok": "bool ok = true;\nif (ok == true) {\n}\n"},
         "stod\n  at line 2\n  in main.vok, line 2:\n    if (ok == true) {\n"
-        "  a text that is no number was read as one here, by a comparison with a number or by "
-        "arithmetic with a float\n",
+        "  '==' could not read \"true\" as a number\n",
+    ),
+    (
+        "an increment, an index, a built-in; a long text is cut",
+        {"main.vok": 'string s = "x";\ns++;\n'},
+        "stoi\n  at line 2\n  in main.vok, line 2:\n    s++;\n  '++' could not read \"x\" as an integer\n",
+    ),
+    (
+        "an array index",
+        {"main.vok": 'array a 2;\nprint(get(a, "one"));\n'},
+        "stoi\n  at line 2\n  in main.vok, line 2:\n    print(get(a, \"one\"));\n"
+        "  an array index could not read \"one\" as an integer\n",
+    ),
+    (
+        "a built-in, out of range, and a text cut at 40 bytes",
+        {"main.vok": 'print(random(1, "99999999999999999999999999999999999999999999"));\n'},
+        "stoi\n  at line 1\n  in main.vok, line 1:\n"
+        '    print(random(1, "99999999999999999999999999999999999999999999"));\n'
+        "  random() could not read \"9999999999999999999999999999999999999999...\" as a 32-bit "
+        "integer: it is out of range\n",
     ),
     (
         "other run-time errors: the file and the statement's line",
