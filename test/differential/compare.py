@@ -244,6 +244,8 @@ def main():
                     help="generate no function whose parameters repeat a name")
     ap.add_argument("--stderr-lines", type=int, default=0,
                     help="compare only this many leading lines of standard error (0: all)")
+    ap.add_argument("--kind", choices=gen_programs.KINDS,
+                    help="only programs of this kind (default: all kinds mixed)")
     ap.add_argument("--refresh", action="store_true",
                     help="take a new snapshot of a binary whenever its build changes")
     args = ap.parse_args()
@@ -263,7 +265,7 @@ def main():
 def run(args, snapdir):
     old = Snapshot(args.old, snapdir, "old")
     new = Snapshot(args.new, snapdir, "new")
-    opts = {"repeated_params": not args.no_repeated_params}
+    opts = {"repeated_params": not args.no_repeated_params, "kind": args.kind}
     summary = open(os.path.join(args.results, "summary.txt"), "a")
 
     def log(text):
