@@ -5,6 +5,7 @@
 #include "runtime/Stack.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zivorev {
 
@@ -75,11 +76,11 @@ inline Value invoke(Context& ctx, const FuncDefNode& fn, Value* argv, size_t n) 
 
 // Arguments are evaluated in the caller's scope, each before the next, and none is visible to
 // the others; a few are held in place.
-template <size_t N> Value callWith(Context& ctx, const FuncDefNode& fn, const NodeList& args) {
-    Value argv[N];
-    for (size_t i = 0; i < N; ++i)
-        argv[i] = args[i]->eval(ctx);
-    return invoke(ctx, fn, argv, N);
+template <size_t... I>
+Value callWith(Context& ctx, const FuncDefNode& fn, const NodeList& args,
+               std::index_sequence<I...>) {
+    Value argv[] = {args[I]->eval(ctx)...}; // a braced list runs in order, building each in place
+    return invoke(ctx, fn, argv, sizeof...(I));
 }
 
 } // namespace
@@ -96,12 +97,14 @@ Value FuncCallNode::callUser(Context& ctx) {
     switch (n) {
     case 0:
         return invoke(ctx, *fn, nullptr, 0);
-    case 1:
-        return callWith<1>(ctx, *fn, args);
+    case 1: {
+        Value only = args[0]->eval(ctx);
+        return invoke(ctx, *fn, &only, 1);
+    }
     case 2:
-        return callWith<2>(ctx, *fn, args);
+        return callWith(ctx, *fn, args, std::make_index_sequence<2>());
     case 3:
-        return callWith<3>(ctx, *fn, args);
+        return callWith(ctx, *fn, args, std::make_index_sequence<3>());
     default:
         break;
     }

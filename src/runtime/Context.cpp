@@ -16,7 +16,7 @@ void Context::missingArray(Symbol name) {
     throw RuntimeError("Runtime Error: Array '" + symbolName(name) + "' not found!");
 }
 
-void Context::defineGlobalVar(Binding& b, Type type, Value v) {
+void Context::defineGlobalVar(Binding& b, Type type, Value&& v) {
     v.setType(type);
     if (b.varDepth == 0) {
         b.var = std::move(v);

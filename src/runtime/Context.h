@@ -47,13 +47,13 @@ public:
     }
     // Defines or replaces the variable in the innermost scope, with the type name `type` and v's
     // text.
-    void defineVar(Binding& b, Type type, Value v) {
+    void defineVar(Binding& b, Type type, Value&& v) {
         v.setType(type);
         if (b.varDepth != depth) hideVar(b);
         b.var = std::move(v);
     }
     // Defines or replaces the variable in the global scope, however deep the calls running.
-    void defineGlobalVar(Binding& b, Type type, Value v);
+    void defineGlobalVar(Binding& b, Type type, Value&& v);
 
     // The nearest array; throws "Runtime Error: Array '<name>' not found!".
     static Array& getArray(const Binding& b) {
