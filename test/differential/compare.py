@@ -14,6 +14,7 @@ import hashlib
 import multiprocessing
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -25,8 +26,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_programs  # noqa: E402
 
 ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C", "HOME": "/nonexistent"}
-# How many leading lines of standard error count (0: all). Set before the workers start.
+# How many leading lines of standard error count (0: all), and the address space a program may
+# take (0: no limit). Set before the workers start.
 STDERR_LINES = 0
+MEMORY_BYTES = 0
+
+
+def limit_memory():
+    # A program that grows without end would otherwise take the shared machine's memory until
+    # the kernel kills something; under the limit it ends with the interpreter's own error.
+    if MEMORY_BYTES:
+        resource.setrlimit(resource.RLIMIT_AS, (MEMORY_BYTES, MEMORY_BYTES))
 
 
 def run_one(binary, folder, timeout):
@@ -34,7 +44,7 @@ def run_one(binary, folder, timeout):
     try:
         done = subprocess.run([binary, "main.vok"], cwd=folder, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV,
-                              timeout=timeout)
+                              timeout=timeout, preexec_fn=limit_memory)
         return done.stdout, done.stderr, done.returncode
     except subprocess.TimeoutExpired as e:
         return e.stdout or b"", e.stderr or b"", "timeout"
@@ -167,9 +177,13 @@ def save_case(folder, files, outcome_old, outcome_new):
 REPEATED_PARAM = re.compile(r"^\s*\w+\s+\w+\(([^)]*)\)\s*\{", re.M)
 
 
-def notes_for(files):
+def notes_for(files, outcomes=()):
     """Known causes worth naming beside a difference."""
     notes = []
+    for outcome in outcomes:
+        if outcome[1].startswith(b"Runtime Error: Out of memory"):
+            # how far a program gets before its memory runs out depends on the build
+            notes.append("out of memory")
     for text in files.values():
         for m in REPEATED_PARAM.finditer(text):
             names = [p.split()[-1] for p in m.group(1).split(",") if p.split()]
@@ -244,6 +258,9 @@ def main():
                     help="generate no function whose parameters repeat a name")
     ap.add_argument("--stderr-lines", type=int, default=0,
                     help="compare only this many leading lines of standard error (0: all)")
+    ap.add_argument("--memory-mb", type=int, default=4096,
+                    help="address space each program may take, in MiB (0: no limit; needed "
+                    "for sanitizer builds)")
     ap.add_argument("--kind", choices=gen_programs.KINDS,
                     help="only programs of this kind (default: all kinds mixed)")
     ap.add_argument("--refresh", action="store_true",
@@ -251,8 +268,9 @@ def main():
     args = ap.parse_args()
 
     os.makedirs(args.results, exist_ok=True)
-    global STDERR_LINES
+    global STDERR_LINES, MEMORY_BYTES
     STDERR_LINES = args.stderr_lines
+    MEMORY_BYTES = args.memory_mb << 20
     # a stopped run still removes its snapshots
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     snapdir = tempfile.mkdtemp(prefix="vokdiff-bin-")
@@ -320,7 +338,7 @@ def run(args, snapdir):
                         a2, b2 = run_both(old.path, new.path, small, args.timeout)
                         save_case(os.path.join(folder, "shrunk"), small, a2, b2)
                         shown = small
-                    notes = notes_for(shown)
+                    notes = notes_for(shown, (a, b))
                     log("DIFFERS seed %d (%s; new build %s)%s: %s" % (
                         s, label, new.id, " [%s]" % ", ".join(notes) if notes else "", folder))
                 done = sum(stats[k] for k in ("same", "differs"))
