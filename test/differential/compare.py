@@ -30,24 +30,37 @@ ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C", "HOME": "/nonexistent"}
 # take (0: no limit). Set before the workers start.
 STDERR_LINES = 0
 MEMORY_BYTES = 0
+OUTPUT_BYTES = 64 << 20
 
 
-def limit_memory():
+def limit_child():
     # A program that grows without end would otherwise take the shared machine's memory until
     # the kernel kills something; under the limit it ends with the interpreter's own error.
     if MEMORY_BYTES:
         resource.setrlimit(resource.RLIMIT_AS, (MEMORY_BYTES, MEMORY_BYTES))
+    resource.setrlimit(resource.RLIMIT_FSIZE, (OUTPUT_BYTES, OUTPUT_BYTES))
 
 
 def run_one(binary, folder, timeout):
-    """Returns (stdout, stderr, status); status is the exit code, or 'timeout'."""
-    try:
-        done = subprocess.run([binary, "main.vok"], cwd=folder, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV,
-                              timeout=timeout, preexec_fn=limit_memory)
-        return done.stdout, done.stderr, done.returncode
-    except subprocess.TimeoutExpired as e:
-        return e.stdout or b"", e.stderr or b"", "timeout"
+    """Returns (stdout, stderr, status); status is the exit code, a negative signal number, or
+    'timeout'. Output goes to files outside the program's folder, so that a program printing
+    without end fills a file up to OUTPUT_BYTES (and is then stopped by SIGXFSZ) rather than
+    this process's memory."""
+    with tempfile.TemporaryDirectory(prefix="vokdiff-out-") as outdir:
+        out_path, err_path = os.path.join(outdir, "out"), os.path.join(outdir, "err")
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            try:
+                done = subprocess.run([binary, "main.vok"], cwd=folder,
+                                      stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                      env=ENV, timeout=timeout, preexec_fn=limit_child)
+                status = done.returncode
+            except subprocess.TimeoutExpired:
+                status = "timeout"
+        with open(out_path, "rb") as fh:
+            stdout = fh.read()
+        with open(err_path, "rb") as fh:
+            stderr = fh.read()
+    return stdout, stderr, status
 
 
 def write_files(folder, files):
