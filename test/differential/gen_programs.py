@@ -120,7 +120,6 @@ class Gen:
         self.libs_allowed = libs_allowed
         self.lib_count = 0
         self.err_rate = self.r.choice([0.0, 0.0, 0.001, 0.003, 0.008])
-        self.budget_left = 40000
         self.in_lib = 0
         self.next_order = 0
 
