@@ -1,8 +1,10 @@
 #include "ControlNodes.h"
 
 #include "Error.h"
+#include "ExprNodes.h"
 #include "Sandbox.h"
 #include "Stack.h"
+#include "VarNodes.h"
 
 #include <algorithm>
 
@@ -90,6 +92,28 @@ void WhileNode::dump(std::ostream& out, int indent) const {
 ForNode::ForNode(NodePtr i, NodePtr c, NodePtr u, Owned<BlockNode> b)
     : init(std::move(i)), condition(std::move(c)), update(std::move(u)), body(std::move(b)) {
     depth = 1 + std::max({depthOf(init), depthOf(condition), depthOf(update), body->depth});
+    if (auto* test = dynamic_cast<const BinOpNode*>(condition.get());
+        test && (test->op == Op::Less || test->op == Op::Greater)) {
+        const DirectRead left = DirectRead::of(test->left.get());
+        const DirectRead right = DirectRead::of(test->right.get());
+        if (left.variable && right.usable()) {
+            testLeft = left.slot;
+            testRight = right.slot;
+            testLess = test->op == Op::Less;
+        }
+    }
+    if (auto* inc = dynamic_cast<PostIncNode*>(update.get())) {
+        counter = &inc->binding.var;
+    } else if (auto* assign = dynamic_cast<VarAssignNode*>(update.get())) {
+        auto* sum = dynamic_cast<const BinOpNode*>(assign->expr.get());
+        auto* self = sum ? dynamic_cast<const VarAccessNode*>(sum->left.get()) : nullptr;
+        const DirectRead by = sum ? DirectRead::of(sum->right.get()) : DirectRead();
+        if (sum && sum->op == Op::Add && self && &self->binding == &assign->binding &&
+            by.usable()) {
+            counter = &assign->binding.var;
+            step = by.slot;
+        }
+    }
 }
 
 void ForNode::exec(Context& ctx) {
@@ -98,11 +122,22 @@ void ForNode::exec(Context& ctx) {
         init->exec(ctx);
         if (ctx.returning) return;
     }
-    while (condition->test(ctx)) {
+    for (;;) {
+        int32_t a, b;
+        if (testLeft && testLeft->plainInt(a) && testRight->plainInt(b)) {
+            if (testLess ? !(a < b) : !(a > b)) break;
+        } else if (!condition->test(ctx)) {
+            break;
+        }
         countStep();
         body->run(ctx);
         if (ctx.returning) break;
-        if (update) update->exec(ctx);
+        if (!update) continue;
+        int32_t n, k = 1;
+        if (counter && counter->plainInt(n) && (!step || step->plainInt(k)))
+            counter->assignInt(int32_t(uint32_t(n) + uint32_t(k))); // wraps, as `+` does
+        else
+            update->exec(ctx);
     }
 }
 

@@ -85,6 +85,16 @@ public:
     NodePtr condition;
     NodePtr update; // possibly empty
     Owned<BlockNode> body;
+
+private:
+    // A counting loop's condition (`i < n`, `i > 0`: a variable against a variable or a literal)
+    // and update (`i++`, `i = i + k`), run in place while the values they read are plain
+    // integers; anything else runs the nodes.
+    const Value* testLeft = nullptr;
+    const Value* testRight = nullptr;
+    bool testLess = true;
+    Value* counter = nullptr;
+    const Value* step = nullptr; // null: one
 };
 
 // `using <module>;` is accepted and does nothing.

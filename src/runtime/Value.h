@@ -136,6 +136,11 @@ public:
         out = dbl;
         return true;
     }
+    // Replaces the text by the integer's, keeping the type name (assignment to a variable).
+    void assignInt(int32_t n) noexcept {
+        release();
+        head = (head & typeMask) | pack(Type(0), Rep::Int, n);
+    }
     // An element an integer array can keep as a bare integer: typed "int" and held as one.
     bool isPlainInt() const noexcept { return (head & (repMask | typeMask)) == 0; }
 
