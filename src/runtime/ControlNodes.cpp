@@ -69,13 +69,27 @@ void IfNode::dump(std::ostream& out, int indent) const {
     if (elseBranch) elseBranch->dump(out, indent + 1);
 }
 
-WhileNode::WhileNode(NodePtr c, Owned<BlockNode> b) : condition(std::move(c)), body(std::move(b)) {
+CountingTest CountingTest::of(const Node* condition) {
+    CountingTest t;
+    auto* test = dynamic_cast<const BinOpNode*>(condition);
+    if (!test || (test->op != Op::Less && test->op != Op::Greater)) return t;
+    const DirectRead left = DirectRead::of(test->left.get());
+    const DirectRead right = DirectRead::of(test->right.get());
+    if (!left.variable || !right.usable()) return t;
+    t.left = left.slot;
+    t.right = right.slot;
+    t.less = test->op == Op::Less;
+    return t;
+}
+
+WhileNode::WhileNode(NodePtr c, Owned<BlockNode> b)
+    : condition(std::move(c)), body(std::move(b)), counting(CountingTest::of(condition.get())) {
     depth = 1 + std::max(condition->depth, body->depth);
 }
 
 void WhileNode::exec(Context& ctx) {
     checkStack();
-    while (condition->test(ctx)) {
+    while (counting.passes(*condition, ctx)) {
         countStep();
         body->run(ctx);
         if (ctx.returning) break;
@@ -92,16 +106,7 @@ void WhileNode::dump(std::ostream& out, int indent) const {
 ForNode::ForNode(NodePtr i, NodePtr c, NodePtr u, Owned<BlockNode> b)
     : init(std::move(i)), condition(std::move(c)), update(std::move(u)), body(std::move(b)) {
     depth = 1 + std::max({depthOf(init), depthOf(condition), depthOf(update), body->depth});
-    if (auto* test = dynamic_cast<const BinOpNode*>(condition.get());
-        test && (test->op == Op::Less || test->op == Op::Greater)) {
-        const DirectRead left = DirectRead::of(test->left.get());
-        const DirectRead right = DirectRead::of(test->right.get());
-        if (left.variable && right.usable()) {
-            testLeft = left.slot;
-            testRight = right.slot;
-            testLess = test->op == Op::Less;
-        }
-    }
+    counting = CountingTest::of(condition.get());
     if (auto* inc = dynamic_cast<PostIncNode*>(update.get())) {
         counter = &inc->binding.var;
     } else if (auto* assign = dynamic_cast<VarAssignNode*>(update.get())) {
@@ -122,13 +127,7 @@ void ForNode::exec(Context& ctx) {
         init->exec(ctx);
         if (ctx.returning) return;
     }
-    for (;;) {
-        int32_t a, b;
-        if (testLeft && testLeft->plainInt(a) && testRight->plainInt(b)) {
-            if (testLess ? !(a < b) : !(a > b)) break;
-        } else if (!condition->test(ctx)) {
-            break;
-        }
+    while (counting.passes(*condition, ctx)) {
         countStep();
         body->run(ctx);
         if (ctx.returning) break;

@@ -38,6 +38,21 @@ public:
     NodeList statements;
 };
 
+// A loop condition `a < b` or `a > b` over a variable and a variable or literal, answered in
+// place while both hold plain integers; anything else asks the condition's node.
+struct CountingTest {
+    static CountingTest of(const Node* condition);
+    bool passes(Node& condition, Context& ctx) const {
+        int32_t a, b;
+        if (left && left->plainInt(a) && right->plainInt(b)) return less ? a < b : a > b;
+        return condition.test(ctx);
+    }
+
+    const Value* left = nullptr;
+    const Value* right = nullptr;
+    bool less = true;
+};
+
 class IfNode : public StatementNode {
 public:
     // `elseBranch` is empty, a block, or the IfNode of an else-if clause.
@@ -67,6 +82,9 @@ public:
 
     NodePtr condition;
     Owned<BlockNode> body;
+
+private:
+    CountingTest counting;
 };
 
 class ForNode : public StatementNode {
@@ -87,12 +105,9 @@ public:
     Owned<BlockNode> body;
 
 private:
-    // A counting loop's condition (`i < n`, `i > 0`: a variable against a variable or a literal)
-    // and update (`i++`, `i = i + k`), run in place while the values they read are plain
-    // integers; anything else runs the nodes.
-    const Value* testLeft = nullptr;
-    const Value* testRight = nullptr;
-    bool testLess = true;
+    // A counting loop's condition, and its update (`i++`, `i = i + k`) run in place while the
+    // values it reads are plain integers; anything else runs the nodes.
+    CountingTest counting;
     Value* counter = nullptr;
     const Value* step = nullptr; // null: one
 };
