@@ -393,8 +393,14 @@ class Gen:
         elif k < 0.75:
             c = self.bool_expr(ctx, 0)
         elif k < 0.85:
-            # arithmetic and text as conditions: only the text "true" holds
-            c = self.pick(["a % 2", "a / 1", "s", "t + \"\"", "\"tr\" + \"ue\"", "x"])
+            # arithmetic and text as conditions: only the text "true" holds, but every operand
+            # is still evaluated and converted, and a zero divisor still fails
+            c = self.pick([
+                "a % 2", "a / 1", "s", "t + \"\"", "\"tr\" + \"ue\"", "x", "s + t",
+                "\"t\" + \"rue\"", "\"\" + p", "p + \"\"", "q + s",
+                self.num_expr(ctx, 1), self.num_expr(ctx, 1),
+                "%s %s %s" % (self.pick(NUM_NAMES), self.pick(["+", "-", "*", "/", "%"]),
+                              self.divisor(ctx, self.chance(0.5)))])
         else:
             c = self.pick(BOOL_NAMES)
         if allow_logic and self.chance(0.25):
@@ -526,7 +532,26 @@ class Gen:
         cond = self.pick(["%s < %d", "%s < %d", "%s != %d"]) % (var, n)
         upd = self.pick(["%s++", "%s = %s + 1"])
         upd = upd % ((var,) if upd.count("%s") == 1 else (var, var))
-        self.emit("for (int %s = 0; %s; %s) {" % (var, cond, upd))
+        form = self.r.random()
+        if form < 0.1 and ctx["func"] is not None:
+            # no condition: only the return ends it
+            self.emit("int %s = 0;" % var)
+            self.emit("for (;;) {")
+            self.indent += 1
+            self.emit("%s++;" % var)
+            self.emit("if (%s > %d) {" % (var, n))
+            self.emit("    return %s;" % (var if ctx["func"].ret != "void" else ""))
+            self.emit("}")
+            self.indent -= 1
+        elif form < 0.2:
+            # the counter declared before the loop, and stepped in the body
+            self.emit("int %s = 0;" % var)
+            self.emit("for (; %s;) {" % cond)
+            self.indent += 1
+            self.emit("%s++;" % var)
+            self.indent -= 1
+        else:
+            self.emit("for (int %s = 0; %s; %s) {" % (var, cond, upd))
         self.loop_body(ctx, nest, var, n)
         self.emit("}")
         if self.chance(0.3):
@@ -607,6 +632,8 @@ class Gen:
             "f(1,);",
             "array q[3];",
             "global y = 1;",
+            "include(\"no_such_library.vok\");",
+            "x -= 1;",
         ]))
 
     def block(self, ctx, nest):
