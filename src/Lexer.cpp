@@ -94,61 +94,14 @@ bool isPair(unsigned char ch, unsigned char next) {
            (ch == '&' && next == '&') || (ch == '|' && next == '|');
 }
 
-// How many tokens the scan in tokenize makes of `text` from `pos` on, up to the first byte that
-// no token accepts, following the same rules. The token vector is then allocated once, at the
-// size the text needs: a script of long comments or literals needs few tokens, one of short
-// words many.
-uint64_t countTokens(std::string_view text, uint64_t pos) {
-    const uint64_t n = text.size();
-    uint64_t count = 0;
-    while (pos < n) {
-        const unsigned char ch = text[pos];
-        const unsigned char next = pos + 1 < n ? text[pos + 1] : 0;
-        if (isSpace(ch)) {
-            ++pos;
-            continue;
-        }
-        if (ch == '/' && next == '/') {
-            pos = text.find('\n', pos);
-            if (pos == std::string_view::npos) pos = n;
-            continue;
-        }
-        if (isDigit(ch)) {
-            while (pos < n && isDigit(text[pos]))
-                ++pos;
-            if (pos + 1 < n && text[pos] == '.' && isDigit(text[pos + 1])) {
-                ++pos;
-                while (pos < n && isDigit(text[pos]))
-                    ++pos;
-            }
-        } else if (ch == '"') {
-            ++pos;
-            while (pos < n && text[pos] != '"')
-                pos += text[pos] == '\\' && pos + 1 < n ? 2 : 1;
-            if (pos < n) ++pos;
-        } else if (isLetter(ch) || ch == '_') {
-            while (pos < n && isWordByte(text[pos]))
-                ++pos;
-        } else if (isPair(ch, next)) {
-            pos += 2;
-        } else {
-            bool found;
-            singleByteKind(ch, found);
-            if (!found) break;
-            ++pos;
-        }
-        ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 Lexer::Lexer(std::string source) : source(std::move(source)) {}
 
 std::vector<Token> Lexer::tokenize() {
+    // The vector grows as the tokens come, so it never holds much more room than they need; the
+    // interpreter itself never keeps all of a file's tokens (see Parser's streaming constructor).
     std::vector<Token> out;
-    out.reserve(countTokens(source, shebangEnd()) + 1); // and the EndOfFile token
     while (scanToken(out)) {
     }
     out.push_back({TokenType::EndOfFile, std::string(), line});
