@@ -529,7 +529,8 @@ class Gen:
         n = self.r.randint(0, 6)
         if ctx["budget"] < 200:
             n = min(n, 2)
-        cond = self.pick(["%s < %d", "%s < %d", "%s != %d"]) % (var, n)
+        shape = self.pick(["%s < %d", "%s < %d", "%s != %d"])
+        cond = shape % (var, n)
         upd = self.pick(["%s++", "%s = %s + 1"])
         upd = upd % ((var,) if upd.count("%s") == 1 else (var, var))
         form = self.r.random()
@@ -552,7 +553,7 @@ class Gen:
             self.indent -= 1
         else:
             self.emit("for (int %s = 0; %s; %s) {" % (var, cond, upd))
-        self.loop_body(ctx, nest, var, n)
+        self.loop_body(ctx, nest, var, n, pokeable="<" in shape)
         self.emit("}")
         if self.chance(0.3):
             self.emit("print(\"after loop \" + %s);" % var)
@@ -565,11 +566,34 @@ class Gen:
         self.indent += 1
         self.emit("%s++;" % var)
         self.indent -= 1
-        self.loop_body(ctx, nest, var, n)
+        self.loop_body(ctx, nest, var, n, pokeable=True)
         self.emit("}")
 
-    def loop_body(self, ctx, nest, var, n):
+    def poke(self, ctx, var):
+        """Moves a loop's counter forward from inside the body, or from a function the body
+        calls, which finds the counter through the caller's scope. Only forward, and only for
+        loops that end on "<", so the loop still ends; the counter may be left holding float or
+        string data, which the loop's test and its ++ must still read right."""
+        step = self.pick(["%s + 1", "%s + 0.5", "\"\" + (%s + 1)", "%s + 1.0", "%s * 1 + 2"])
+        stmt = "%s = %s;" % (var, step % var)
+        if self.chance(0.5):
+            self.emit(stmt)
+            return
+        self.poke_count = getattr(self, "poke_count", 0) + 1
+        name = "poke%d" % self.poke_count
+        self.emit("void %s() {" % name)
+        self.emit("    " + stmt)
+        if self.chance(0.5):
+            self.emit("    print(\"%s \" + %s);" % (name, var))
+        self.emit("}")
+        self.emit("%s();" % name)
+
+    def loop_body(self, ctx, nest, var, n, pokeable=False):
         saved_budget = ctx["budget"]
+        if pokeable and self.chance(0.2):
+            self.indent += 1
+            self.poke(ctx, var)
+            self.indent -= 1
         ctx["loopvars"].append(var)
         per_pass = max(saved_budget // max(n, 1), 1)
         ctx["budget"] = per_pass
