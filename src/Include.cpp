@@ -4,7 +4,6 @@
 #include "Parser.h"
 
 #include "runtime/Error.h"
-#include "runtime/Sandbox.h"
 
 #include <cerrno>
 #include <climits>

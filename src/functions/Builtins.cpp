@@ -56,7 +56,7 @@ Value readFileFn(NodeList& args, Context& ctx) {
 Value httpGetFn(NodeList& args, Context& ctx) {
     Value url = args[0]->eval(ctx);
     if (url.type() != Type::String) throw RuntimeError("http_get() requires string URL");
-    if (!sandbox.allowProcesses) return Value(Type::String, std::string_view());
+    if (!processesAllowed()) return Value(Type::String, std::string_view());
     return Value(Type::String, httpGet(url.data()));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Limits for running untrusted scripts in-process (the fuzzer): which files may be opened, whether
-// child processes may start, and a budget of loop passes and calls. Normal runs leave everything
-// allowed, and the budget is compiled in only for fuzzing builds.
+// child processes may start, and a budget of loop passes and calls. The checks are compiled in only
+// for fuzzing builds; everywhere else everything is allowed.
 #include "Error.h"
 
 #include <cstdint>
@@ -17,8 +17,20 @@ struct Sandbox {
 
 extern Sandbox sandbox;
 
-inline bool fileAllowed(const std::string& path) {
+inline bool fileAllowed([[maybe_unused]] const std::string& path) {
+#ifdef ZIVOREV_FUZZING
     return !sandbox.allowFile || sandbox.allowFile(path);
+#else
+    return true;
+#endif
+}
+
+inline bool processesAllowed() {
+#ifdef ZIVOREV_FUZZING
+    return sandbox.allowProcesses;
+#else
+    return true;
+#endif
 }
 
 // One loop pass or one call.

@@ -15,7 +15,6 @@ public:
     static SymbolTable& instance();
     Symbol intern(std::string_view name);
     const std::string& name(Symbol s) const { return names[s]; }
-    size_t size() const { return names.size(); }
 
 private:
     std::unordered_map<std::string, Symbol> ids;
