@@ -59,6 +59,20 @@ x = x + 1;' || true; } | head -n 540000
 size=$(stat -c %s "$work/commented.vok")
 run_limited "$work/commented.vok" $((stack + 4 * size + 64 * mib)) 270000
 
+# An include runs in the includer's scope itself: twenty of them, with a 10,000,000-element array
+# in scope, run in little more than the memory the array takes (40 MB while it holds integers;
+# 160 MB as full values). A copy of the scope in and back per include would need twice that.
+mkdir -p "$work/include"
+{
+    echo 'int n = 0;'
+    echo 'array big 10000000;'
+    echo 'set(big, 9999999, 7);'
+    for _ in $(seq 20); do echo 'include("lib.vok");'; done
+    echo 'print(get(big, 9999999) + " " + n);'
+} > "$work/include/main.vok"
+echo 'int n = n + 1;' > "$work/include/lib.vok"
+run_limited "$work/include/main.vok" $((stack + 300 * mib)) "7 20"
+
 # The 100 MiB string: the old and the doubled text live side by side while it doubles.
 run_limited "$cases/string_100mib.vok" $((stack + 6 * 100 * mib + 128 * mib)) \
     $'true\nfalse\ntrue\ncopied'
