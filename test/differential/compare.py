@@ -87,6 +87,8 @@ def counted(outcome):
 
 
 def differs(a, b):
+    if a[2] == b[2] == "timeout":
+        return False  # both cut off, after as much output as each managed
     return a != b
 
 

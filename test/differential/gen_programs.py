@@ -562,7 +562,20 @@ class Gen:
         var = "i%d" % len(ctx["loopvars"])
         n = self.r.randint(0, 5)
         self.emit("int %s = 0;" % var)
-        self.emit("while (%s < %d) {" % (var, n))
+        form = self.r.random()
+        if form < 0.2:
+            # the bound in a variable, which the body may lower
+            bound = "%s_end" % var
+            self.emit("int %s = %d;" % (bound, n))
+            self.emit("while (%s < %s) {" % (var, bound))
+            if self.chance(0.5):
+                self.emit("    %s = %s - %s;" % (bound, bound, self.pick(["1", "0", "0.5"])))
+        elif form < 0.35:
+            self.emit("while (%d > %s) {" % (n, var))
+        elif form < 0.45:
+            self.emit("while (%s < %d && %s) {" % (var, n, self.pick(["true", "!false", "!(s + \"x\")"])))
+        else:
+            self.emit("while (%s < %d) {" % (var, n))
         self.indent += 1
         self.emit("%s++;" % var)
         self.indent -= 1
