@@ -2,7 +2,7 @@
 
 #include "Entry.h"
 #include "Include.h"
-#include "Inspect.h"
+#include "ScopeView.h"
 #include "Parser.h"
 #include "functions/Output.h"
 #include "runtime/Error.h"

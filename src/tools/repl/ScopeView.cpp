@@ -1,4 +1,4 @@
-#include "Inspect.h"
+#include "ScopeView.h"
 
 #include "Parser.h"
 #include "functions/Function.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What the prompt asks of the interpreter's runtime beyond running statements: the value of an
 // expression, and what the global scope holds. All of the prompt's use of values, bindings and
-// function definitions is in Inspect.cpp.
+// function definitions is in ScopeView.cpp.
 #include "Lexer.h"
 #include "runtime/Context.h"
 
