@@ -346,35 +346,12 @@ void BinOpNode::makePlan() {
     PlanBuilder::leaf(right.get(), *p, rk, rd);
     usePlan = lk == Leaf::Expr || rk == Leaf::Expr;
     p->comparison = isComparison(op);
-    switch (op) {
-    case Op::Add:
-        p->expr = intOp<Op::Add>(lk, rk, ld, rd);
-        break;
-    case Op::Sub:
-        p->expr = intOp<Op::Sub>(lk, rk, ld, rd);
-        break;
-    case Op::Mul:
-        p->expr = intOp<Op::Mul>(lk, rk, ld, rd);
-        break;
-    case Op::Div:
-        p->expr = intOp<Op::Div>(lk, rk, ld, rd);
-        break;
-    case Op::Mod:
-        p->expr = intOp<Op::Mod>(lk, rk, ld, rd);
-        break;
-    case Op::Equal:
-        p->expr = intOp<Op::Equal>(lk, rk, ld, rd);
-        break;
-    case Op::NotEqual:
-        p->expr = intOp<Op::NotEqual>(lk, rk, ld, rd);
-        break;
-    case Op::Less:
-        p->expr = intOp<Op::Less>(lk, rk, ld, rd);
-        break;
-    default:
-        p->expr = intOp<Op::Greater>(lk, rk, ld, rd);
-        break;
-    }
+    p->expr = withOp(op, [&](auto o) -> std::unique_ptr<IntExpr> {
+        if constexpr (isArithmetic(o()) || isComparison(o()))
+            return intOp<o()>(lk, rk, ld, rd);
+        else
+            return nullptr; // refused above
+    });
     plan = std::move(p);
 }
 
@@ -447,59 +424,7 @@ NodePtr BinOpNode::make(Op op, NodePtr l, NodePtr r) {
 }
 
 NodePtr BinOpNode::makeUnplanned(Op op, NodePtr l, NodePtr r) {
-    switch (op) {
-    case Op::Add:
-        return makeFor<Op::Add>(l, r);
-    case Op::Sub:
-        return makeFor<Op::Sub>(l, r);
-    case Op::Mul:
-        return makeFor<Op::Mul>(l, r);
-    case Op::Div:
-        return makeFor<Op::Div>(l, r);
-    case Op::Mod:
-        return makeFor<Op::Mod>(l, r);
-    case Op::Equal:
-        return makeFor<Op::Equal>(l, r);
-    case Op::NotEqual:
-        return makeFor<Op::NotEqual>(l, r);
-    case Op::Less:
-        return makeFor<Op::Less>(l, r);
-    case Op::Greater:
-        return makeFor<Op::Greater>(l, r);
-    case Op::And:
-        return makeFor<Op::And>(l, r);
-    case Op::Or:
-        break;
-    }
-    return makeFor<Op::Or>(l, r);
-}
-
-Value applyBinary(Op op, Value l, const Value& r) {
-    switch (op) {
-    case Op::Add:
-        return applyFor<Op::Add>(std::move(l), r);
-    case Op::Sub:
-        return applyFor<Op::Sub>(std::move(l), r);
-    case Op::Mul:
-        return applyFor<Op::Mul>(std::move(l), r);
-    case Op::Div:
-        return applyFor<Op::Div>(std::move(l), r);
-    case Op::Mod:
-        return applyFor<Op::Mod>(std::move(l), r);
-    case Op::Equal:
-        return applyFor<Op::Equal>(std::move(l), r);
-    case Op::NotEqual:
-        return applyFor<Op::NotEqual>(std::move(l), r);
-    case Op::Less:
-        return applyFor<Op::Less>(std::move(l), r);
-    case Op::Greater:
-        return applyFor<Op::Greater>(std::move(l), r);
-    case Op::And:
-        return applyFor<Op::And>(std::move(l), r);
-    case Op::Or:
-        break;
-    }
-    return applyFor<Op::Or>(std::move(l), r);
+    return withOp(op, [&](auto o) { return makeFor<o()>(l, r); });
 }
 
 NotNode::NotNode(NodePtr o) : operand(std::move(o)) {

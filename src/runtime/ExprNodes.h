@@ -127,8 +127,4 @@ private:
     int32_t increment();
 };
 
-// What `op` does to two evaluated operands, in general; the operator nodes take shortcuts for
-// integers and come here for everything else.
-Value applyBinary(Op op, Value l, const Value& r);
-
 } // namespace zivorev

@@ -104,7 +104,10 @@ size_t writeSixDecimal(double x, char (&buf)[sixDecimalBufferSize]) noexcept {
 std::string sixDecimalText(double x) {
     char fast[sixDecimalBufferSize];
     if (const size_t n = writeSixDecimal(x, fast)) return std::string(fast, n);
+    return printedSixDecimal(x);
+}
 
+std::string printedSixDecimal(double x) {
     char buf[400]; // "%f" of the largest double is 316 characters
     const int len = std::snprintf(buf, sizeof buf, "%f", x);
     if (len < 0) return std::string();

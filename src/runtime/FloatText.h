@@ -31,4 +31,8 @@ size_t writeSixDecimal(double x, char (&buf)[sixDecimalBufferSize]) noexcept;
 // formatNumber(x): the fast writer where it applies, printf otherwise.
 std::string sixDecimalText(double x);
 
+// formatNumber(x) by printf "%f", then trailing zeros and a trailing point removed: the reference
+// the fast methods are held to.
+std::string printedSixDecimal(double x);
+
 } // namespace zivorev

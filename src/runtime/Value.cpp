@@ -204,17 +204,7 @@ double toDoubleFor(const Value& v, const char* who) {
 }
 
 std::string formatNumber(double x) {
-    char buf[400]; // "%f" of the largest double is 316 characters
-    int len = std::snprintf(buf, sizeof buf, "%f", x);
-    if (len < 0) return std::string();
-    size_t n = size_t(len) < sizeof buf ? size_t(len) : sizeof buf - 1;
-    std::string_view t(buf, n);
-    if (t.find('.') != std::string_view::npos) {
-        while (!t.empty() && t.back() == '0')
-            t.remove_suffix(1);
-        if (!t.empty() && t.back() == '.') t.remove_suffix(1);
-    }
-    return std::string(t);
+    return printedSixDecimal(x);
 }
 
 } // namespace zivorev
