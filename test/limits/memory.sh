@@ -47,6 +47,9 @@ run_limited() {
 } > "$work/big.vok"
 size=$(stat -c %s "$work/big.vok")
 run_limited "$work/big.vok" $((stack + 64 * size + 256 * mib)) 5000000
+# Its tokens are made while it is parsed and dropped after each statement, so it runs in little
+# more than its own text (keeping all 30 million tokens would take over a gigabyte).
+run_limited "$work/big.vok" $((stack + 2 * size + 64 * mib)) 5000000
 
 # 30 MB of mostly comments: few tokens for its size, which is all the lexer sets room aside for
 # (it used to reserve 16 bytes for every byte of the script, 480 MB here).
