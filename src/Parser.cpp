@@ -175,7 +175,7 @@ NodePtr Parser::primary() {
         return makeNode<BoolNode>(false);
     case TokenType::Identifier: {
         Binding& name = bind(consume(TokenType::Identifier));
-        if (at(TokenType::LParen)) return bounded(makeNode<FuncCallNode>(name, argumentList()));
+        if (at(TokenType::LParen)) return bounded(FuncCallNode::make(name, argumentList()));
         if (at(TokenType::PlusPlus)) {
             step();
             return makeNode<PostIncNode>(name);
@@ -186,7 +186,7 @@ NodePtr Parser::primary() {
     case TokenType::KwRandom: {
         Binding& name = bind(t);
         step();
-        return bounded(makeNode<FuncCallNode>(name, argumentList()));
+        return bounded(FuncCallNode::make(name, argumentList()));
     }
     case TokenType::KwGet: {
         step();

@@ -275,7 +275,7 @@ NodePtr Parser::printStatement() {
     args.push_back(expression());
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
-    return makeNode<FuncCallNode>(name, std::move(args));
+    return FuncCallNode::make(name, std::move(args));
 }
 
 // vok -> "vok" "(" ")" ";"
@@ -284,7 +284,7 @@ NodePtr Parser::vokStatement() {
     consume(TokenType::LParen);
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
-    return makeNode<FuncCallNode>(name, NodeList());
+    return FuncCallNode::make(name, NodeList());
 }
 
 // array -> "array" Identifier Number ";"
@@ -323,7 +323,7 @@ NodePtr Parser::identifierStatement() {
         consume(TokenType::Assign);
         node = makeNode<VarAssignNode>(name, expression());
     } else if (next == TokenType::LParen) {
-        node = makeNode<FuncCallNode>(name, argumentList());
+        node = FuncCallNode::make(name, argumentList());
     } else {
         consume(TokenType::PlusPlus);
         node = makeNode<PostIncNode>(name);

@@ -3,15 +3,88 @@
 #include "runtime/Error.h"
 #include "runtime/Sandbox.h"
 #include "runtime/Stack.h"
+#include "runtime/VarNodes.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace zivorev {
 
+namespace {
+
+bool namesDistinct(const std::vector<FuncParam>& params) {
+    std::vector<const Binding*> names;
+    names.reserve(params.size());
+    for (const FuncParam& p : params)
+        names.push_back(p.binding);
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
+}
+
+// Whether running `body` can declare a variable or an array in the running call. Only statements
+// declare, and statements stand only in blocks and in the parts of if, while and for; a call
+// inside declares in its own scope. Anything not known to be harmless counts as a declaration.
+// The tree may be as deep as the parser allows, so it is walked without recursion.
+bool mayDeclare(const BlockNode& body) {
+    std::vector<const Node*> pending{&body};
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (!n) continue;
+        if (auto* block = dynamic_cast<const BlockNode*>(n)) {
+            for (const NodePtr& s : block->statements)
+                pending.push_back(s.get());
+        } else if (auto* branch = dynamic_cast<const IfNode*>(n)) {
+            pending.push_back(branch->thenBlock.get());
+            pending.push_back(branch->elseBranch.get());
+        } else if (auto* loop = dynamic_cast<const WhileNode*>(n)) {
+            pending.push_back(loop->body.get());
+        } else if (auto* loop = dynamic_cast<const ForNode*>(n)) {
+            pending.push_back(loop->init.get());
+            pending.push_back(loop->update.get());
+            pending.push_back(loop->body.get());
+        } else if (!dynamic_cast<const ReturnNode*>(n) && !dynamic_cast<const VarAssignNode*>(n) &&
+                   !dynamic_cast<const FuncCallNode*>(n) && !dynamic_cast<const PostIncNode*>(n) &&
+                   !dynamic_cast<const ArraySetNode*>(n) && !dynamic_cast<const UsingNode*>(n) &&
+                   !dynamic_cast<const BinOpNode*>(n)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The body's statements as the call runs them. Nothing after a return among them can run; the
+// empty blocks that definitions and includes leave behind do nothing.
+std::vector<BodyStep> stepsOf(const BlockNode& body) {
+    std::vector<BodyStep> steps;
+    for (const NodePtr& statement : body.statements) {
+        Node* s = statement.get();
+        if (auto* ret = dynamic_cast<const ReturnNode*>(s)) {
+            steps.push_back({BodyStep::Kind::Return, s, nullptr, ret});
+            break;
+        }
+        if (auto* block = dynamic_cast<const BlockNode*>(s); block && block->statements.empty())
+            continue;
+        if (auto* branch = dynamic_cast<IfNode*>(s);
+            branch && !branch->elseBranch && branch->thenBlock->statements.size() == 1) {
+            if (auto* ret =
+                    dynamic_cast<const ReturnNode*>(branch->thenBlock->statements[0].get())) {
+                steps.push_back({BodyStep::Kind::Guard, s, branch->condition.get(), ret});
+                continue;
+            }
+        }
+        steps.push_back({BodyStep::Kind::Run, s, nullptr, nullptr});
+    }
+    return steps;
+}
+
+} // namespace
+
 FuncDefNode::FuncDefNode(std::string rt, Symbol name, std::vector<FuncParam> ps,
                          std::shared_ptr<BlockNode> b)
-    : returnType(std::move(rt)), name(name), params(std::move(ps)), body(std::move(b)) {}
+    : returnType(std::move(rt)), name(name), params(std::move(ps)), body(std::move(b)),
+      arity(uint32_t(params.size())), distinctParams(namesDistinct(params)),
+      declares(mayDeclare(*body)), steps(stepsOf(*body)) {}
 
 void FuncDefNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
@@ -27,10 +100,7 @@ ReturnNode::ReturnNode(NodePtr e) : expr(std::move(e)), direct(DirectRead::of(ex
 }
 
 void ReturnNode::exec(Context& ctx) {
-    if (direct.usable())
-        ctx.returned = direct.read();
-    else
-        ctx.returned = expr ? expr->eval(ctx) : Value::voidValue();
+    ctx.returned = value(ctx);
     ctx.returning = true;
 }
 
@@ -40,78 +110,10 @@ void ReturnNode::dump(std::ostream& out, int indent) const {
     if (expr) expr->dump(out, indent + 1);
 }
 
-FuncCallNode::FuncCallNode(Binding& b, NodeList a)
-    : binding(b), args(std::move(a)), builtin(findBuiltin(symbolName(b.name), args.size())) {
+FuncCallNode::FuncCallNode(Binding& b, NodeList a, BuiltinFn fn)
+    : binding(b), args(std::move(a)), builtin(fn) {
     for (const auto& arg : args)
         depth = std::max(depth, arg->depth + 1);
-}
-
-Value FuncCallNode::eval(Context& ctx) {
-    if (builtin) {
-        // Built-ins evaluate their arguments, which may nest further calls without end.
-        checkStack();
-        return builtin(args, ctx);
-    }
-    return callUser(ctx);
-}
-
-namespace {
-
-[[noreturn, gnu::noinline]] void badCall(const FuncDefNode* fn, Symbol name) {
-    if (!fn) throw RuntimeError("Runtime Error: Function '" + symbolName(name) + "' not found!");
-    throw RuntimeError("Args count mismatch for '" + symbolName(name) + "'");
-}
-
-// Binds the evaluated arguments in order (with two parameters of one name the later replaces the
-// earlier), runs the body and takes its result.
-inline Value invoke(Context& ctx, const FuncDefNode& fn, Value* argv, size_t n) {
-    CallScope scope(ctx);
-    for (size_t i = 0; i < n; ++i)
-        ctx.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(argv[i]));
-    fn.body->run(ctx);
-    if (!ctx.returning) return Value::voidValue();
-    ctx.returning = false;
-    return std::move(ctx.returned);
-}
-
-// Arguments are evaluated in the caller's scope, each before the next, and none is visible to
-// the others; a few are held in place.
-template <size_t... I>
-Value callWith(Context& ctx, const FuncDefNode& fn, const NodeList& args,
-               std::index_sequence<I...>) {
-    Value argv[] = {args[I]->eval(ctx)...}; // a braced list runs in order, building each in place
-    return invoke(ctx, fn, argv, sizeof...(I));
-}
-
-} // namespace
-
-Value FuncCallNode::callUser(Context& ctx) {
-    // The definition stays alive for the whole call: definitions change only while statements
-    // are parsed, never while one runs.
-    const FuncDefNode* fn = binding.function.get();
-    const size_t n = args.size();
-    if (!fn || n != fn->params.size()) [[unlikely]]
-        badCall(fn, binding.name);
-    checkStack();
-    countStep();
-    switch (n) {
-    case 0:
-        return invoke(ctx, *fn, nullptr, 0);
-    case 1: {
-        Value only = args[0]->eval(ctx);
-        return invoke(ctx, *fn, &only, 1);
-    }
-    case 2:
-        return callWith(ctx, *fn, args, std::make_index_sequence<2>());
-    case 3:
-        return callWith(ctx, *fn, args, std::make_index_sequence<3>());
-    default:
-        break;
-    }
-    std::vector<Value> argv(n);
-    for (size_t i = 0; i < n; ++i)
-        argv[i] = args[i]->eval(ctx);
-    return invoke(ctx, *fn, argv.data(), n);
 }
 
 void FuncCallNode::dump(std::ostream& out, int indent) const {
@@ -119,6 +121,203 @@ void FuncCallNode::dump(std::ostream& out, int indent) const {
     out << "FuncCallNode " << symbolName(binding.name) << (builtin ? " builtin" : "") << '\n';
     for (const auto& a : args)
         a->dump(out, indent + 1);
+}
+
+namespace {
+
+class BuiltinCall final : public FuncCallNode {
+public:
+    BuiltinCall(Binding& b, NodeList a, BuiltinFn fn) : FuncCallNode(b, std::move(a), fn) {}
+    Value eval(Context& ctx) override {
+        // Built-ins evaluate their arguments, which may nest further calls without end.
+        checkStack();
+        return builtin(args, ctx);
+    }
+};
+
+[[noreturn, gnu::noinline]] void badCall(const FuncDefNode* fn, Symbol name) {
+    if (!fn) throw RuntimeError("Runtime Error: Function '" + symbolName(name) + "' not found!");
+    throw RuntimeError("Args count mismatch for '" + symbolName(name) + "'");
+}
+
+// The definition stays alive for the whole call: definitions change only while statements are
+// parsed, never while one runs.
+const FuncDefNode& calleeOf(const Binding& binding, size_t arity) {
+    const FuncDefNode* fn = binding.function.get();
+    if (!fn || fn->arity != arity) [[unlikely]]
+        badCall(fn, binding.name);
+    checkStack();
+    countStep();
+    return *fn;
+}
+
+// Runs the body of `fn` in the call scope just opened and gives its result. A return among the
+// body's own statements hands its value over directly; one deeper in goes through the context's
+// flag. Each step places its errors where the body's block would: at the statement, or for a
+// guard's return at that return.
+inline Value runBody(const FuncDefNode& fn, Context& ctx) {
+    for (const BodyStep& s : fn.steps) {
+        const Node* at = s.statement;
+        try {
+            switch (s.kind) {
+            case BodyStep::Kind::Run:
+                s.statement->exec(ctx);
+                if (!ctx.returning) continue;
+                ctx.returning = false;
+                return std::move(ctx.returned);
+            case BodyStep::Kind::Guard:
+                if (!s.condition->test(ctx)) continue;
+                at = s.ret;
+                return s.ret->value(ctx);
+            case BodyStep::Kind::Return:
+                return s.ret->value(ctx);
+            }
+        } catch (const std::exception& e) {
+            placeError(e, *at);
+        }
+    }
+    return Value::voidValue();
+}
+
+// The parameters of a call whose N parameter names are distinct, bound for as long as it lives.
+// A call's scope starts empty, so each parameter hides its name's binding: the hidden ones are
+// kept in the call's own frame, in the slots that held the arguments, and exchanged back when the
+// call ends, normally or by an error.
+template <size_t N> class ParamBinding {
+public:
+    ParamBinding(Context& ctx, const FuncParam* params, Context::SavedVar* slots)
+        : ctx(ctx), frame{ctx.paramFrames, slots, N} {
+        ctx.paramFrames = &frame;
+        for (size_t i = 0; i < N; ++i) {
+            Binding& b = *params[i].binding;
+            slots[i].binding = &b;
+            slots[i].depth = b.varDepth;
+            slots[i].var.setType(params[i].kind);
+            swap(slots[i].var, b.var);
+            b.varDepth = ctx.depth;
+        }
+    }
+    ~ParamBinding() {
+        for (size_t i = N; i-- > 0;) {
+            Context::SavedVar& s = frame.hidden[i];
+            swap(s.var, s.binding->var);
+            s.binding->varDepth = s.depth;
+        }
+        ctx.paramFrames = frame.outer;
+    }
+    ParamBinding(const ParamBinding&) = delete;
+    ParamBinding& operator=(const ParamBinding&) = delete;
+
+private:
+    Context& ctx;
+    Context::ParamFrame frame;
+};
+
+// The depth of a call whose body declares nothing: there is nothing else to put back.
+class DepthScope {
+public:
+    explicit DepthScope(Context& ctx) : ctx(ctx) { ++ctx.depth; }
+    ~DepthScope() { --ctx.depth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+
+private:
+    Context& ctx;
+};
+
+// Binds the evaluated arguments in order and runs the body; with two parameters of one name the
+// later replaces the earlier.
+template <size_t N> Value invoke(Context& ctx, const FuncDefNode& fn, Context::SavedVar* slots) {
+    if (fn.distinctParams) [[likely]] {
+        if (!fn.declares) {
+            DepthScope scope(ctx);
+            ParamBinding<N> bound(ctx, fn.params.data(), slots);
+            return runBody(fn, ctx);
+        }
+        CallScope scope(ctx);
+        ParamBinding<N> bound(ctx, fn.params.data(), slots);
+        return runBody(fn, ctx);
+    }
+    CallScope scope(ctx);
+    for (size_t i = 0; i < N; ++i)
+        ctx.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(slots[i].var));
+    return runBody(fn, ctx);
+}
+
+inline Value invokeAny(Context& ctx, const FuncDefNode& fn, Value* argv, size_t n) {
+    CallScope scope(ctx);
+    for (size_t i = 0; i < n; ++i)
+        ctx.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(argv[i]));
+    return runBody(fn, ctx);
+}
+
+// A user-function call with N arguments, held in place. Arguments are evaluated in the caller's
+// scope, each before the next, and none is visible to the others.
+template <size_t N> class UserCall final : public FuncCallNode {
+public:
+    UserCall(Binding& b, NodeList a) : FuncCallNode(b, std::move(a), nullptr) {
+        for (size_t i = 0; i < N; ++i)
+            direct[i] = DirectRead::of(args[i].get());
+    }
+    Value eval(Context& ctx) override {
+        const FuncDefNode& fn = calleeOf(binding, N);
+        return evalWith(ctx, fn, std::make_index_sequence<N>());
+    }
+
+private:
+    template <size_t... I>
+    Value evalWith(Context& ctx, const FuncDefNode& fn, std::index_sequence<I...>) {
+        if constexpr (N == 0) {
+            if (!fn.declares) {
+                DepthScope scope(ctx);
+                return runBody(fn, ctx);
+            }
+            CallScope scope(ctx);
+            return runBody(fn, ctx);
+        } else {
+            // A braced list runs in order, building each argument in its slot.
+            Context::SavedVar slots[] = {{nullptr, argument(I, ctx), 0}...};
+            return invoke<N>(ctx, fn, slots);
+        }
+    }
+    // A variable or literal is read in place.
+    Value argument(size_t i, Context& ctx) {
+        if (direct[i].usable()) return direct[i].read();
+        return args[i]->eval(ctx);
+    }
+
+    DirectRead direct[N > 0 ? N : 1];
+};
+
+class UserCallMany final : public FuncCallNode {
+public:
+    UserCallMany(Binding& b, NodeList a) : FuncCallNode(b, std::move(a), nullptr) {}
+    Value eval(Context& ctx) override {
+        const FuncDefNode& fn = calleeOf(binding, args.size());
+        std::vector<Value> argv(args.size());
+        for (size_t i = 0; i < argv.size(); ++i)
+            argv[i] = args[i]->eval(ctx);
+        return invokeAny(ctx, fn, argv.data(), argv.size());
+    }
+};
+
+} // namespace
+
+NodePtr FuncCallNode::make(Binding& binding, NodeList args) {
+    if (BuiltinFn fn = findBuiltin(symbolName(binding.name), args.size()))
+        return makeNode<BuiltinCall>(binding, std::move(args), fn);
+    switch (args.size()) {
+    case 0:
+        return makeNode<UserCall<0>>(binding, std::move(args));
+    case 1:
+        return makeNode<UserCall<1>>(binding, std::move(args));
+    case 2:
+        return makeNode<UserCall<2>>(binding, std::move(args));
+    case 3:
+        return makeNode<UserCall<3>>(binding, std::move(args));
+    default:
+        return makeNode<UserCallMany>(binding, std::move(args));
+    }
 }
 
 } // namespace zivorev

@@ -22,11 +22,20 @@ void Context::defineGlobalVar(Binding& b, Type type, Value&& v) {
         b.var = std::move(v);
         return;
     }
-    // Hidden by running calls: the first of them saved the global binding.
+    // Hidden by running calls: the outermost of them saved the global binding, and that is the one
+    // binding of this name saved with depth 0.
     for (SavedVar& s : saved) {
-        if (s.binding == &b) {
+        if (s.binding == &b && s.depth == 0) {
             s.var = std::move(v);
             return;
+        }
+    }
+    for (ParamFrame* f = paramFrames; f; f = f->outer) {
+        for (size_t i = 0; i < f->count; ++i) {
+            if (f->hidden[i].binding == &b && f->hidden[i].depth == 0) {
+                f->hidden[i].var = std::move(v);
+                return;
+            }
         }
     }
 }

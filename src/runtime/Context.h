@@ -81,13 +81,23 @@ public:
     // How many user-function calls are running.
     uint32_t depth = 0;
 
-private:
-    friend class CallScope;
+    // A variable binding a call has hidden, to be put back when it ends.
     struct SavedVar {
         Binding* binding;
         Value var;
         uint32_t depth;
     };
+    // The bindings a call's parameters hide, kept in the call's own frame (see ParamScope);
+    // the frames of the running calls are linked, innermost first.
+    struct ParamFrame {
+        ParamFrame* outer;
+        SavedVar* hidden;
+        size_t count;
+    };
+    ParamFrame* paramFrames = nullptr;
+
+private:
+    friend class CallScope;
     // The saved variable bindings of all running calls, innermost last. Calls push and pop here
     // all the time, so it is a bare array that grows by doubling.
     class SavedVars {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zivorev {
 
@@ -67,6 +68,12 @@ public:
         return *this;
     }
     ~Value() { release(); }
+    // Exchanges two values whole, with no reference counted: a call puts its parameters in place
+    // and back this way.
+    friend void swap(Value& a, Value& b) noexcept {
+        std::swap(a.head, b.head);
+        std::swap(a.str, b.str);
+    }
 
     // The type name, as the operators see it.
     Type type() const noexcept { return Type(head & typeMask); }

@@ -126,6 +126,27 @@ TEST(Scopes, ACallHidesAndRestoresTheBindingsItDeclares) {
     EXPECT_EQ(global.depth, 0u);
 }
 
+// A run that ends inside calls leaves every binding as it was before them: parameters, the
+// declarations of the bodies, arrays, the call depth.
+TEST(Scopes, AnErrorInsideCallsPutsEveryBindingBack) {
+    Parser parser(Lexer("int v = 1; string w = \"w\"; array a 2;"
+                        "int inner(int v) { array a 5; int w = 9; return v / 0; }"
+                        "int outer(int v, string w) { int x = 3; return inner(v + x); }"
+                        "int many(int a1, int a2, int a3, int v) { return outer(v, w); }"
+                        "print(many(1, 2, 3, 4));")
+                      .tokenize());
+    EXPECT_ANY_THROW(parser.run());
+    Context& c = parser.context;
+    EXPECT_EQ(c.getVar(intern("v")).data(), "1");
+    EXPECT_EQ(c.getVar(intern("w")).data(), "w");
+    EXPECT_TRUE(c.binding(intern("x")).var.isAbsent());
+    EXPECT_TRUE(c.binding(intern("a1")).var.isAbsent());
+    EXPECT_EQ(Context::getArray(c.binding(intern("a"))).size(), 2u);
+    EXPECT_EQ(c.binding(intern("v")).varDepth, 0u);
+    EXPECT_EQ(c.depth, 0u);
+    EXPECT_EQ(c.paramFrames, nullptr);
+}
+
 TEST(Scopes, FunctionsLiveAsLongAsTheirScope) {
     std::weak_ptr<FuncDefNode> watch;
     {
