@@ -146,7 +146,8 @@ find_program(ZIVOREV_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ZIVOREV_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  # The interpreter's packed relocations need glibc 2.36; the tools use the shared C++ runtime.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36), libstdc++6, libgcc-s1")
 endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)
