@@ -100,7 +100,7 @@ bool startsWith(const std::string& s, std::string_view prefix) {
 
 // The index of the token a syntax error stands at: the file is parsed again, running nothing,
 // up to the same error. Negative when the parse does not fail the same way.
-long failingToken(std::vector<Token> tokens, const std::string& message, bool included) {
+long failingToken(TokenList tokens, const std::string& message, bool included) {
     Parser parser(std::move(tokens));
     parser.isIncluded = included;
     parser.includeHook = [](std::string, Context&, std::string) {};
@@ -196,8 +196,8 @@ std::string errorDetails(const std::string& message, int32_t line, uint32_t file
     } else if (startsWith(message, "Syntax Error: ") || startsWith(message, "Parser Error: ") ||
                startsWith(message, "Unknown statement ")) {
         try {
-            std::vector<Token> tokens = Lexer(text).tokenize();
-            if (tokens.size() == spans.start.size()) {
+            TokenList tokens = Lexer(text).tokenize();
+            if (tokens.tokens.size() == spans.start.size()) {
                 const long index = failingToken(std::move(tokens), message, file != 0);
                 if (index >= 0) {
                     at = spans.start[size_t(index)];

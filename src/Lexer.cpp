@@ -96,73 +96,76 @@ bool isPair(unsigned char ch, unsigned char next) {
 
 } // namespace
 
-Lexer::Lexer(std::string source) : source(std::move(source)) {}
+Lexer::Lexer(std::string text) : source(std::make_shared<std::string>(std::move(text))) {}
 
-std::vector<Token> Lexer::tokenize() {
+TokenList Lexer::tokenize() {
     // The vector grows as the tokens come, so it never holds much more room than they need; the
     // interpreter itself never keeps all of a file's tokens (see Parser's streaming constructor).
     std::vector<Token> out;
-    while (scanToken(out)) {
-    }
-    out.push_back({TokenType::EndOfFile, std::string(), line});
-    return out;
+    Token t;
+    while (scanToken(t))
+        out.push_back(t);
+    out.push_back({TokenType::EndOfFile, line, {}});
+    return {source, std::move(out)};
 }
 
 void Lexer::check() {
-    std::vector<Token> scratch;
-    for (;;) {
-        scratch.clear();
-        if (!scanToken(scratch)) break;
+    checking = true;
+    Token scratch;
+    while (scanToken(scratch)) {
     }
+    checking = false;
     pos = 0;
     line = 1;
 }
 
 Token Lexer::next() {
-    std::vector<Token> one;
-    if (!scanToken(one)) return {TokenType::EndOfFile, std::string(), line};
-    return std::move(one.back());
+    Token t;
+    if (!scanToken(t)) return {TokenType::EndOfFile, line, {}};
+    return t;
 }
 
 // A "#!" line on top makes the file an executable script; the kernel reads it, we skip it. Its
 // newline is left to the scan, so it still ends line 1.
 uint64_t Lexer::shebangEnd() const {
-    const uint64_t n = source.size();
-    if (n < 2 || source[0] != '#' || source[1] != '!') return 0;
-    const size_t end = source.find('\n');
+    const std::string& s = *source;
+    const uint64_t n = s.size();
+    if (n < 2 || s[0] != '#' || s[1] != '!') return 0;
+    const size_t end = s.find('\n');
     return end == std::string::npos ? n : end;
 }
 
-bool Lexer::scanToken(std::vector<Token>& out) {
-    const uint64_t n = source.size();
+bool Lexer::scanToken(Token& out) {
+    const std::string& s = *source;
+    const uint64_t n = s.size();
     if (pos == 0) pos = shebangEnd();
     while (pos < n) {
-        const unsigned char ch = source[pos];
+        const unsigned char ch = s[pos];
         const bool hasNext = pos + 1 < n;
-        const unsigned char next = hasNext ? source[pos + 1] : 0;
+        const unsigned char next = hasNext ? s[pos + 1] : 0;
         if (isSpace(ch)) {
             if (ch == '\n') ++line;
             ++pos;
             continue;
         }
         if (ch == '/' && hasNext && next == '/') {
-            while (pos < n && source[pos] != '\n')
+            while (pos < n && s[pos] != '\n')
                 ++pos;
             continue;
         }
         if (isDigit(ch)) {
-            scanNumber(out);
+            out = scanNumber();
         } else if (ch == '"') {
-            scanString(out);
+            out = scanString();
         } else if (isLetter(ch) || ch == '_') {
-            scanWord(out);
+            out = scanWord();
         } else if (hasNext && isPair(ch, next)) {
             TokenType t = ch == '='   ? TokenType::EqualEqual
                           : ch == '!' ? TokenType::NotEqual
                           : ch == '+' ? TokenType::PlusPlus
                           : ch == '&' ? TokenType::AndAnd
                                       : TokenType::OrOr;
-            out.push_back({t, source.substr(pos, 2), line});
+            out = {t, line, view(pos, pos + 2)};
             pos += 2;
         } else {
             bool found;
@@ -171,7 +174,7 @@ bool Lexer::scanToken(std::vector<Token>& out) {
                 throw RuntimeError("Runtime Error: Unknown character '" + std::string(1, char(ch)) +
                                    "' at line " + std::to_string(line));
             }
-            out.push_back({t, std::string(1, char(ch)), line});
+            out = {t, line, view(pos, pos + 1)};
             ++pos;
         }
         return true;
@@ -180,28 +183,33 @@ bool Lexer::scanToken(std::vector<Token>& out) {
 }
 
 // number -> digits [ "." digits ]
-void Lexer::scanNumber(std::vector<Token>& out) {
-    const uint64_t n = source.size();
+Token Lexer::scanNumber() {
+    const std::string& s = *source;
+    const uint64_t n = s.size();
     const uint64_t start = pos;
-    while (pos < n && isDigit(source[pos]))
+    while (pos < n && isDigit(s[pos]))
         ++pos;
-    if (pos + 1 < n && source[pos] == '.' && isDigit(source[pos + 1])) {
+    if (pos + 1 < n && s[pos] == '.' && isDigit(s[pos + 1])) {
         ++pos;
-        while (pos < n && isDigit(source[pos]))
+        while (pos < n && isDigit(s[pos]))
             ++pos;
     }
-    out.push_back({TokenType::Number, source.substr(start, pos - start), line});
+    return {TokenType::Number, line, view(start, pos)};
 }
 
 // string -> '"' { byte | '\' byte } '"'; an unterminated literal takes the rest of the text.
-void Lexer::scanString(std::vector<Token>& out) {
-    const uint64_t n = source.size();
+// The contents, escapes undone, are written over the literal itself: they are never longer, and
+// the scan never reads those bytes again. A check leaves the text as it is for the scan after it.
+Token Lexer::scanString() {
+    std::string& s = *source;
+    const uint64_t n = s.size();
     ++pos;
-    std::string text;
-    while (pos < n && source[pos] != '"') {
-        char c = source[pos];
+    const uint64_t start = pos;
+    uint64_t end = start;
+    while (pos < n && s[pos] != '"') {
+        char c = s[pos];
         if (c == '\\' && pos + 1 < n) {
-            char e = source[pos + 1];
+            char e = s[pos + 1];
             switch (e) {
             case 'n':
                 c = '\n';
@@ -220,22 +228,24 @@ void Lexer::scanString(std::vector<Token>& out) {
         } else {
             ++pos;
         }
-        text.push_back(c);
+        if (!checking) s[end] = c;
+        ++end;
     }
     if (pos < n) ++pos; // the closing quote
-    out.push_back({TokenType::StringLiteral, std::move(text), line});
+    return {TokenType::StringLiteral, line, view(start, end)};
 }
 
 // word -> (letter | "_") { letter | digit | "_" }; a word with an underscore is never a keyword.
-void Lexer::scanWord(std::vector<Token>& out) {
-    const uint64_t n = source.size();
+Token Lexer::scanWord() {
+    const std::string& s = *source;
+    const uint64_t n = s.size();
     const uint64_t start = pos;
     bool underscore = false;
-    while (pos < n && isWordByte(source[pos])) {
-        if (source[pos] == '_') underscore = true;
+    while (pos < n && isWordByte(s[pos])) {
+        if (s[pos] == '_') underscore = true;
         ++pos;
     }
-    std::string word = source.substr(start, pos - start);
+    const std::string_view word = view(start, pos);
     TokenType t = TokenType::Identifier;
     if (!underscore) {
         for (const Keyword& k : keywords) {
@@ -245,7 +255,7 @@ void Lexer::scanWord(std::vector<Token>& out) {
             }
         }
     }
-    out.push_back({t, std::move(word), line});
+    return {t, line, word};
 }
 
 } // namespace zivorev

@@ -1,7 +1,9 @@
 #pragma once
 // Token model and the one-pass lexer.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zivorev {
@@ -66,10 +68,18 @@ enum class TokenType : int32_t {
     EndOfFile = 55,
 };
 
+// A token is a view of the text it was read from, which must outlive it: a TokenList or a
+// Parser keeps that text. A string literal's view holds its contents with the escapes undone.
 struct Token {
     TokenType type;
-    std::string value;
     int32_t line;
+    std::string_view text;
+};
+
+// The tokens of a whole text, with the text they view.
+struct TokenList {
+    std::shared_ptr<const std::string> text;
+    std::vector<Token> tokens;
 };
 
 class Lexer {
@@ -78,24 +88,31 @@ public:
 
     // Scans the whole text once; throws RuntimeError on a byte no rule accepts.
     // Each Lexer serves exactly one call.
-    std::vector<Token> tokenize();
+    TokenList tokenize();
     // Scans the whole text as tokenize does, keeping no token, then starts over for next().
     void check();
-    // The next token; EndOfFile, again and again, at the end of the text.
+    // The next token; EndOfFile, again and again, at the end of the text. Its view stays valid
+    // while sharedText() does.
     Token next();
     int32_t currentLine() const { return line; }
+    std::shared_ptr<const std::string> sharedText() const { return source; }
 
 private:
-    std::string source;
+    std::shared_ptr<std::string> source;
     uint64_t pos = 0;
     int32_t line = 1;
+    // While checking, string literals are scanned without undoing their escapes in place.
+    bool checking = false;
 
-    // Scans up to the end of the next token and appends it; false at the end of the text.
-    bool scanToken(std::vector<Token>& out);
+    // Scans up to the end of the next token into `out`; false at the end of the text.
+    bool scanToken(Token& out);
     uint64_t shebangEnd() const;
-    void scanNumber(std::vector<Token>& out);
-    void scanString(std::vector<Token>& out);
-    void scanWord(std::vector<Token>& out);
+    Token scanNumber();
+    Token scanString();
+    Token scanWord();
+    std::string_view view(uint64_t start, uint64_t end) const {
+        return std::string_view(source->data() + start, end - start);
+    }
 };
 
 } // namespace zivorev

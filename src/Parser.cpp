@@ -19,27 +19,26 @@ constexpr uint32_t maxTreeDepth = 100000;
 
 } // namespace
 
-Parser::Parser(std::vector<Token> t)
-    : tokens(std::make_move_iterator(t.begin()), std::make_move_iterator(t.end())),
+Parser::Parser(TokenList t)
+    : tokens(t.tokens.begin(), t.tokens.end()), text(std::move(t.text)),
       ownContext(std::make_unique<Context>()), context(*ownContext) {
     endWithEndOfFile();
 }
 
-Parser::Parser(std::vector<Token> t, Context& shared)
-    : tokens(std::make_move_iterator(t.begin()), std::make_move_iterator(t.end())),
-      context(shared) {
+Parser::Parser(TokenList t, Context& shared)
+    : tokens(t.tokens.begin(), t.tokens.end()), text(std::move(t.text)), context(shared) {
     endWithEndOfFile();
 }
 
 Parser::Parser(std::unique_ptr<Lexer> lexer, Context& shared)
-    : stream(std::move(lexer)), streamed(true), context(shared) {
+    : text(lexer->sharedText()), stream(std::move(lexer)), streamed(true), context(shared) {
     fill();
 }
 
 void Parser::fill() {
     while (stream && tokens.size() < pos + 2) {
         tokens.push_back(stream->next());
-        if (tokens.back().type == TokenType::EndOfFile) stream.reset(); // its text goes too
+        if (tokens.back().type == TokenType::EndOfFile) stream.reset();
     }
 }
 
@@ -51,23 +50,22 @@ void Parser::dropParsed() {
 
 void Parser::endWithEndOfFile() {
     if (tokens.empty() || tokens.back().type != TokenType::EndOfFile)
-        tokens.push_back(
-            {TokenType::EndOfFile, std::string(), tokens.empty() ? 1 : tokens.back().line});
+        tokens.push_back({TokenType::EndOfFile, tokens.empty() ? 1 : tokens.back().line, {}});
 }
 
 const Token& Parser::consume(TokenType expected) {
     const Token& t = current();
     if (t.type != expected) {
         throw RuntimeError("Syntax Error: Expected token " + std::to_string(int(expected)) +
-                           " got '" + t.value + "' line " + std::to_string(t.line));
+                           " got '" + std::string(t.text) + "' line " + std::to_string(t.line));
     }
     step();
     return t;
 }
 
 void Parser::unexpected() {
-    throw RuntimeError("Parser Error: Unexpected token '" + current().value + "' at line " +
-                       std::to_string(current().line));
+    throw RuntimeError("Parser Error: Unexpected token '" + std::string(current().text) +
+                       "' at line " + std::to_string(current().line));
 }
 
 void Parser::enter() {
@@ -164,9 +162,9 @@ NodePtr Parser::primary() {
         return bounded(makeNode<NotNode>(primary()));
     }
     case TokenType::Number:
-        return makeNode<NumberNode>(consume(TokenType::Number).value);
+        return makeNode<NumberNode>(std::string(consume(TokenType::Number).text));
     case TokenType::StringLiteral:
-        return makeNode<StringNode>(consume(TokenType::StringLiteral).value);
+        return makeNode<StringNode>(std::string(consume(TokenType::StringLiteral).text));
     case TokenType::KwTrue:
         step();
         return makeNode<BoolNode>(true);

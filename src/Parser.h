@@ -21,9 +21,9 @@ class BlockNode;
 class Parser {
 public:
     // A parser with a fresh global scope of its own.
-    explicit Parser(std::vector<Token> tokens);
+    explicit Parser(TokenList tokens);
     // A parser over the global scope `shared` (an included file's, a prompt's).
-    Parser(std::vector<Token> tokens, Context& shared);
+    Parser(TokenList tokens, Context& shared);
     // A parser that takes its tokens from `lexer` as it goes, over `shared`, and lets go of each
     // top-level statement's tokens once the statement has run. The lexer's text must already
     // have passed Lexer::check.
@@ -42,7 +42,8 @@ public:
     uint64_t pos = 0;
 
 private:
-    std::unique_ptr<Lexer> stream; // until it has handed over EndOfFile
+    std::shared_ptr<const std::string> text; // what the tokens view
+    std::unique_ptr<Lexer> stream;           // until it has handed over EndOfFile
     bool streamed = false;
     std::unique_ptr<Context> ownContext;
 
@@ -77,7 +78,7 @@ private:
     // Lets go of the tokens before the current one (streaming parsers only).
     void dropParsed();
     void endWithEndOfFile();
-    Binding& bind(const Token& name) { return context.binding(intern(name.value)); }
+    Binding& bind(const Token& name) { return context.binding(intern(name.text)); }
     NodeList argumentList();
     struct OpToken {
         TokenType token;

@@ -89,7 +89,7 @@ NodePtr Parser::statement() {
         node = parseBlock();
         break;
     default:
-        throw RuntimeError("Unknown statement " + current().value);
+        throw RuntimeError("Unknown statement " + std::string(current().text));
     }
     if (isIncluded && droppedWhenIncluded(first)) node = emptyBlock();
     node->line = line;
@@ -112,7 +112,7 @@ NodePtr Parser::includeStatement() {
     const int32_t line = current().line;
     consume(TokenType::KwInclude);
     consume(TokenType::LParen);
-    std::string name = consume(TokenType::StringLiteral).value;
+    std::string name(consume(TokenType::StringLiteral).text);
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
     try {
@@ -129,12 +129,12 @@ NodePtr Parser::includeStatement() {
 // using -> "using" Identifier [ "." [ Identifier ] ] ";"
 NodePtr Parser::usingStatement() {
     consume(TokenType::KwUsing);
-    std::string moduleName = consume(TokenType::Identifier).value;
+    std::string moduleName(consume(TokenType::Identifier).text);
     if (pos < tokens.size() && at(TokenType::Dot)) {
         consume(TokenType::Dot);
         if (pos < tokens.size() && at(TokenType::Identifier)) {
             moduleName += '.';
-            moduleName += consume(TokenType::Identifier).value;
+            moduleName += consume(TokenType::Identifier).text;
         }
     }
     consume(TokenType::Semicolon);
@@ -153,7 +153,7 @@ NodePtr Parser::globalDeclaration() {
     case TokenType::KwFloat:
     case TokenType::KwString:
     case TokenType::KwBool:
-        type = current().value;
+        type = current().text;
         break;
     default:
         break;
@@ -169,7 +169,7 @@ NodePtr Parser::globalDeclaration() {
 // function -> type Identifier "(" [ param { "," param } ] ")" block
 // declaration -> type Identifier "=" expression ";"
 NodePtr Parser::typedStatement() {
-    std::string type = current().value;
+    std::string type(current().text);
     step();
     Binding& name = bind(consume(TokenType::Identifier));
     if (!at(TokenType::LParen)) {
@@ -182,11 +182,12 @@ NodePtr Parser::typedStatement() {
     std::vector<FuncParam> params;
     if (!at(TokenType::RParen)) {
         for (;;) {
-            std::string paramType = current().value;
+            std::string paramType(current().text);
             step();
             const Token& paramName = consume(TokenType::Identifier);
             const Type kind = typeFromName(paramType);
-            params.push_back({std::move(paramType), paramName.value, &bind(paramName), kind});
+            params.push_back(
+                {std::move(paramType), std::string(paramName.text), &bind(paramName), kind});
             if (!at(TokenType::Comma)) break;
             consume(TokenType::Comma);
         }
@@ -291,7 +292,7 @@ NodePtr Parser::vokStatement() {
 NodePtr Parser::arrayDeclaration() {
     consume(TokenType::KwArray);
     Binding& name = bind(consume(TokenType::Identifier));
-    const int32_t size = textToInt(consume(TokenType::Number).value);
+    const int32_t size = textToInt(consume(TokenType::Number).text);
     consume(TokenType::Semicolon);
     return makeNode<ArrayDeclNode>(name, size);
 }
@@ -316,7 +317,7 @@ NodePtr Parser::arraySet() {
 NodePtr Parser::identifierStatement() {
     const TokenType next = tokens[pos + 1].type;
     if (next != TokenType::Assign && next != TokenType::LParen && next != TokenType::PlusPlus)
-        throw RuntimeError("Unknown statement " + current().value);
+        throw RuntimeError("Unknown statement " + std::string(current().text));
     Binding& name = bind(consume(TokenType::Identifier));
     NodePtr node;
     if (next == TokenType::Assign) {

@@ -27,8 +27,9 @@ void PrintTo(const Tok& t, std::ostream* os) {
 
 std::vector<Tok> lex(const std::string& source) {
     std::vector<Tok> out;
-    for (const zivorev::Token& t : Lexer(source).tokenize())
-        out.push_back({static_cast<int>(t.type), t.value, static_cast<int>(t.line)});
+    const zivorev::TokenList tokens = Lexer(source).tokenize();
+    for (const zivorev::Token& t : tokens.tokens)
+        out.push_back({static_cast<int>(t.type), std::string(t.text), static_cast<int>(t.line)});
     return out;
 }
 

@@ -13,7 +13,7 @@ namespace zivorev::check {
 struct Source {
     std::string path;        // as shown in findings
     std::string currentFile; // what its includes are resolved against
-    std::vector<Token> tokens;
+    TokenList tokens;
     bool parsed = false; // no lexical or syntax error: the walk may trust the grammar
 };
 

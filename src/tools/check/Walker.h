@@ -15,7 +15,7 @@ namespace zivorev::check {
 class Walker {
 public:
     Walker(Program& program, Source& file, bool included)
-        : program(program), file(file), toks(file.tokens), included(included) {}
+        : program(program), file(file), toks(file.tokens.tokens), included(included) {}
 
     // Walks the whole file; false when it met something it does not follow (then nothing is
     // certain about the rest).

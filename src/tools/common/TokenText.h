@@ -8,7 +8,7 @@
 namespace zivorev::tools {
 
 inline std::string_view tokenText(const Token& token) {
-    return token.value;
+    return token.text;
 }
 
 } // namespace zivorev::tools

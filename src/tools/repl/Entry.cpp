@@ -69,7 +69,7 @@ EntryKind classify(std::string_view text) {
     if (openString(text)) return EntryKind::Unfinished;
     std::vector<Token> tokens;
     try {
-        tokens = Lexer(std::string(text)).tokenize();
+        tokens = Lexer(std::string(text)).tokenize().tokens; // only their kinds are read
     } catch (...) {
         return EntryKind::Statements; // running it reports the lexical error
     }
@@ -102,7 +102,7 @@ EntryKind classify(std::string_view text) {
 bool awaitsElse(std::string_view text) {
     std::vector<Token> tokens;
     try {
-        tokens = Lexer(std::string(text)).tokenize();
+        tokens = Lexer(std::string(text)).tokenize().tokens; // only their kinds are read
     } catch (...) {
         return false;
     }

@@ -29,7 +29,7 @@ std::string typeWord(Type type) {
 
 } // namespace
 
-Shown evaluate(std::vector<Token> tokens, Context& global) {
+Shown evaluate(TokenList tokens, Context& global) {
     Parser parser(std::move(tokens), global);
     NodePtr expression = parser.logicalOr();
     if (parser.tokens[parser.pos].type != TokenType::EndOfFile)

@@ -16,7 +16,7 @@ struct Shown {
 };
 
 // Parses `tokens` as one expression and evaluates it in `global`; throws as the interpreter does.
-Shown evaluate(std::vector<Token> tokens, Context& global);
+Shown evaluate(TokenList tokens, Context& global);
 
 // "int n = 3", "array a[10]", one a line, sorted by name.
 std::vector<std::string> describeVariables(Context& global);

@@ -109,7 +109,7 @@ bool Session::command(std::string_view text) {
 
 void Session::execute(const std::string& text, bool expression, int32_t firstLine) {
     const int32_t offset = firstLine - 1;
-    std::vector<Token> tokens;
+    TokenList tokens;
     {
         Lexer lexer(text);
         try {
@@ -119,7 +119,7 @@ void Session::execute(const std::string& text, bool expression, int32_t firstLin
             return;
         }
     }
-    for (Token& t : tokens)
+    for (Token& t : tokens.tokens)
         t.line += offset;
     try {
         if (expression) {
