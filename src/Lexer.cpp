@@ -2,6 +2,7 @@
 
 #include "runtime/Error.h"
 
+#include <initializer_list>
 #include <string_view>
 
 namespace zivorev {
@@ -27,20 +28,49 @@ struct Keyword {
     TokenType type;
 };
 
-constexpr Keyword keywords[] = {
-    {"print", TokenType::KwPrint},     {"input", TokenType::KwInput},
-    {"round", TokenType::KwRound},     {"random", TokenType::KwRandom},
-    {"vok", TokenType::KwVok},         {"int", TokenType::KwInt},
-    {"float", TokenType::KwFloat},     {"string", TokenType::KwString},
-    {"bool", TokenType::KwBool},       {"void", TokenType::KwVoid},
-    {"true", TokenType::KwTrue},       {"false", TokenType::KwFalse},
-    {"while", TokenType::KwWhile},     {"for", TokenType::KwFor},
-    {"if", TokenType::KwIf},           {"else", TokenType::KwElse},
-    {"array", TokenType::KwArray},     {"set", TokenType::KwSet},
-    {"get", TokenType::KwGet},         {"size", TokenType::KwSize},
-    {"include", TokenType::KwInclude}, {"using", TokenType::KwUsing},
-    {"return", TokenType::KwReturn},   {"global", TokenType::KwGlobal},
-};
+TokenType among(std::string_view word, std::initializer_list<Keyword> candidates) {
+    for (const Keyword& k : candidates)
+        if (k.text == word) return k.type;
+    return TokenType::Identifier;
+}
+
+// The keyword `word` spells, else Identifier; the first byte leaves at most four to compare.
+TokenType wordKind(std::string_view word) {
+    using T = TokenType;
+    switch (word[0]) {
+    case 'a':
+        return among(word, {{"array", T::KwArray}});
+    case 'b':
+        return among(word, {{"bool", T::KwBool}});
+    case 'e':
+        return among(word, {{"else", T::KwElse}});
+    case 'f':
+        return among(word, {{"float", T::KwFloat}, {"false", T::KwFalse}, {"for", T::KwFor}});
+    case 'g':
+        return among(word, {{"get", T::KwGet}, {"global", T::KwGlobal}});
+    case 'i':
+        return among(
+            word,
+            {{"int", T::KwInt}, {"if", T::KwIf}, {"input", T::KwInput}, {"include", T::KwInclude}});
+    case 'p':
+        return among(word, {{"print", T::KwPrint}});
+    case 'r':
+        return among(word,
+                     {{"return", T::KwReturn}, {"round", T::KwRound}, {"random", T::KwRandom}});
+    case 's':
+        return among(word, {{"string", T::KwString}, {"set", T::KwSet}, {"size", T::KwSize}});
+    case 't':
+        return among(word, {{"true", T::KwTrue}});
+    case 'u':
+        return among(word, {{"using", T::KwUsing}});
+    case 'v':
+        return among(word, {{"void", T::KwVoid}, {"vok", T::KwVok}});
+    case 'w':
+        return among(word, {{"while", T::KwWhile}});
+    default:
+        return T::Identifier;
+    }
+}
 
 TokenType singleByteKind(unsigned char c, bool& found) {
     found = true;
@@ -246,16 +276,7 @@ Token Lexer::scanWord() {
         ++pos;
     }
     const std::string_view word = view(start, pos);
-    TokenType t = TokenType::Identifier;
-    if (!underscore) {
-        for (const Keyword& k : keywords) {
-            if (k.text == word) {
-                t = k.type;
-                break;
-            }
-        }
-    }
-    return {t, line, word};
+    return {underscore ? TokenType::Identifier : wordKind(word), line, word};
 }
 
 } // namespace zivorev
