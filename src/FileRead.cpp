@@ -42,7 +42,19 @@ bool readWholeFile(const std::string& path, std::string& text) {
     text.clear();
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
         if (uint64_t(st.st_size) > limit) readTooLarge();
-        text.reserve(size_t(st.st_size));
+        // Straight into the text, with no buffer between: a large script's bytes are copied
+        // once, and the buffer below stays untouched.
+        const size_t size = size_t(st.st_size);
+        text.resize(size);
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(file.fd, text.data() + got, size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        text.resize(got);
+        if (got < size) return true; // it shrank, or the read failed: what there was
     }
     // Devices and pipes have no size to check up front, and files may grow while read.
     char buf[1 << 16];
