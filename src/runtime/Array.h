@@ -18,11 +18,24 @@ public:
     void reset(size_t count);
 
     Value get(size_t i) const { return general ? values[i] : Value::ofInt(Type::Int, ints[i]); }
+    // The element as integer arithmetic takes it (see Value::plainInt), if it is one.
+    bool plainIntAt(size_t i, int32_t& out) const noexcept {
+        if (general) return values[i].plainInt(out);
+        out = ints[i];
+        return true;
+    }
     void set(size_t i, const Value& v) {
         if (!general && v.isPlainInt())
             ints[i] = v.heldInt();
         else
             setGeneral(i, v);
+    }
+    // set(i, an integer typed "int").
+    void setInt(size_t i, int32_t n) {
+        if (!general)
+            ints[i] = n;
+        else
+            values[i] = Value::ofInt(Type::Int, n);
     }
 
 private:

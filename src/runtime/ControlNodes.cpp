@@ -40,12 +40,13 @@ void BlockNode::releaseChildren(std::vector<Node*>& out) {
 }
 
 IfNode::IfNode(NodePtr c, Owned<BlockNode> t, NodePtr e)
-    : condition(std::move(c)), thenBlock(std::move(t)), elseBranch(std::move(e)) {
+    : condition(std::move(c)), thenBlock(std::move(t)), elseBranch(std::move(e)),
+      test(Condition::of(condition.get())) {
     depth = 1 + std::max({depthOf(condition), thenBlock->depth, depthOf(elseBranch)});
 }
 
 void IfNode::exec(Context& ctx) {
-    if (condition->test(ctx)) {
+    if (test.passes(*condition, ctx)) {
         thenBlock->run(ctx);
     } else if (elseBranch) {
         if (!elseBranch->line) {
@@ -69,8 +70,9 @@ void IfNode::dump(std::ostream& out, int indent) const {
     if (elseBranch) elseBranch->dump(out, indent + 1);
 }
 
-CountingTest CountingTest::of(const Node* condition) {
-    CountingTest t;
+Condition Condition::of(const Node* condition) {
+    Condition t;
+    t.plan = IntPlan::of(condition);
     auto* test = dynamic_cast<const BinOpNode*>(condition);
     if (!test || (test->op != Op::Less && test->op != Op::Greater)) return t;
     const DirectRead left = DirectRead::of(test->left.get());
@@ -83,7 +85,7 @@ CountingTest CountingTest::of(const Node* condition) {
 }
 
 WhileNode::WhileNode(NodePtr c, Owned<BlockNode> b)
-    : condition(std::move(c)), body(std::move(b)), counting(CountingTest::of(condition.get())) {
+    : condition(std::move(c)), body(std::move(b)), counting(Condition::of(condition.get())) {
     depth = 1 + std::max(condition->depth, body->depth);
 }
 
@@ -106,7 +108,7 @@ void WhileNode::dump(std::ostream& out, int indent) const {
 ForNode::ForNode(NodePtr i, NodePtr c, NodePtr u, Owned<BlockNode> b)
     : init(std::move(i)), condition(std::move(c)), update(std::move(u)), body(std::move(b)) {
     depth = 1 + std::max({depthOf(init), depthOf(condition), depthOf(update), body->depth});
-    counting = CountingTest::of(condition.get());
+    counting = Condition::of(condition.get());
     if (auto* inc = dynamic_cast<PostIncNode*>(update.get())) {
         counter = &inc->binding.var;
     } else if (auto* assign = dynamic_cast<VarAssignNode*>(update.get())) {

@@ -1,6 +1,7 @@
 #pragma once
 // Nodes that order the execution of others. None opens a scope; each stops at once when a
 // `return` has been signalled.
+#include "IntPlan.h"
 #include "Node.h"
 
 #include <exception>
@@ -38,19 +39,22 @@ public:
     NodeList statements;
 };
 
-// A loop condition `a < b` or `a > b` over a variable and a variable or literal, answered in
-// place while both hold plain integers; anything else asks the condition's node.
-struct CountingTest {
-    static CountingTest of(const Node* condition);
+// A condition answered without a call to its node where it can be: `a < b` or `a > b` over a
+// variable and a variable or literal in place, any other integer expression by its plan, while
+// the values they read are plain integers; anything else asks the condition's node.
+struct Condition {
+    static Condition of(const Node* condition);
     bool passes(Node& condition, Context& ctx) const {
         int32_t a, b;
         if (left && left->plainInt(a) && right->plainInt(b)) return less ? a < b : a > b;
+        if (plan && plan->run(a)) return plan->comparison && a != 0; // no integer is "true"
         return condition.test(ctx);
     }
 
     const Value* left = nullptr;
     const Value* right = nullptr;
     bool less = true;
+    const IntPlan* plan = nullptr;
 };
 
 class IfNode : public StatementNode {
@@ -68,6 +72,9 @@ public:
     NodePtr condition;
     Owned<BlockNode> thenBlock;
     NodePtr elseBranch;
+
+private:
+    Condition test;
 };
 
 class WhileNode : public StatementNode {
@@ -84,7 +91,7 @@ public:
     Owned<BlockNode> body;
 
 private:
-    CountingTest counting;
+    Condition counting;
 };
 
 class ForNode : public StatementNode {
@@ -107,7 +114,7 @@ public:
 private:
     // A counting loop's condition, and its update (`i++`, `i = i + k`) run in place while the
     // values it reads are plain integers; anything else runs the nodes.
-    CountingTest counting;
+    Condition counting;
     Value* counter = nullptr;
     const Value* step = nullptr; // null: one
 };

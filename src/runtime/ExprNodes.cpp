@@ -1,6 +1,7 @@
 #include "ExprNodes.h"
 
 #include "Error.h"
+#include "IntArith.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,45 +74,6 @@ void BinOpNode::dump(std::ostream& out, int indent) const {
 }
 
 namespace {
-
-int32_t wrap(int64_t v) {
-    return int32_t(uint32_t(uint64_t(v)));
-}
-
-[[noreturn, gnu::noinline, gnu::cold]] void divisionByZero(Op op) {
-    throw RuntimeError(op == Op::Div ? "Runtime Error: Division by zero"
-                                     : "Runtime Error: Modulo by zero");
-}
-
-// 32-bit integer arithmetic, wrapping; INT_MIN / -1 wraps and INT_MIN % -1 is 0, so no machine
-// division that can trap is ever executed.
-template <Op O> inline int32_t intArith(int32_t a, int32_t b) {
-    if constexpr (O == Op::Add) {
-        return wrap(int64_t(a) + b);
-    } else if constexpr (O == Op::Sub) {
-        return wrap(int64_t(a) - b);
-    } else if constexpr (O == Op::Mul) {
-        return wrap(int64_t(a) * b);
-    } else if constexpr (O == Op::Div) {
-        if (b == 0) [[unlikely]]
-            divisionByZero(O);
-        if (b == -1) return wrap(-int64_t(a));
-        return a / b;
-    } else {
-        static_assert(O == Op::Mod);
-        if (b == 0) [[unlikely]]
-            divisionByZero(O);
-        if (b == -1) return 0;
-        return a % b;
-    }
-}
-
-template <Op O, typename T> inline bool ordered(T a, T b) {
-    if constexpr (O == Op::Equal) return a == b;
-    if constexpr (O == Op::NotEqual) return a != b;
-    if constexpr (O == Op::Less) return a < b;
-    if constexpr (O == Op::Greater) return a > b;
-}
 
 template <Op O> inline double floatArith(double a, double b) {
     if constexpr (O == Op::Add) return a + b;
@@ -211,148 +173,13 @@ template <Op O, bool Test> inline auto finish(const Value& l, const Value& r, Va
 
 } // namespace
 
-// An integer expression over variables and literals, computed on bare integers. It runs only once
-// every variable it reads holds a plain integer, so it can never meet anything else; since reading
-// variables has no effect, checking them all first changes nothing a script could see.
-class IntExpr {
-public:
-    virtual ~IntExpr() = default;
-    virtual int32_t eval() const = 0;
-};
-
-struct IntPlan {
-    std::vector<const Value*> vars; // every variable the expression reads
-    std::unique_ptr<IntExpr> expr;
-    uint32_t depth = 1;
-    bool comparison = false; // the result is a truth, 0 or 1
-
-    bool ready() const {
-        int32_t unused;
-        for (const Value* v : vars)
-            if (!v->plainInt(unused)) [[unlikely]]
-                return false;
-        return true;
-    }
-};
-
-namespace {
-
-// Plans nest at most this deep: evaluating and freeing one recurses once per level.
-constexpr uint32_t maxPlanDepth = 64;
-
-enum class Leaf : uint8_t { Var, Const, Expr };
-
-struct LeafData {
-    const Value* slot = nullptr;
-    int32_t constant = 0;
-    std::unique_ptr<IntExpr> expr;
-};
-
-template <Leaf L> inline int32_t leafValue(const LeafData& d) {
-    if constexpr (L == Leaf::Var)
-        return d.slot->heldInt();
-    else if constexpr (L == Leaf::Const)
-        return d.constant;
-    else
-        return d.expr->eval();
-}
-
-template <Op O, Leaf L, Leaf R> class IntOp final : public IntExpr {
-public:
-    IntOp(LeafData l, LeafData r) : left(std::move(l)), right(std::move(r)) {}
-    int32_t eval() const override {
-        const int32_t a = leafValue<L>(left);
-        const int32_t b = leafValue<R>(right);
-        if constexpr (isArithmetic(O))
-            return intArith<O>(a, b);
-        else
-            return ordered<O>(a, b) ? 1 : 0;
-    }
-
-private:
-    LeafData left, right;
-};
-
-template <Op O, Leaf L> std::unique_ptr<IntExpr> intOp(Leaf r, LeafData& a, LeafData& b) {
-    switch (r) {
-    case Leaf::Var:
-        return std::make_unique<IntOp<O, L, Leaf::Var>>(std::move(a), std::move(b));
-    case Leaf::Const:
-        return std::make_unique<IntOp<O, L, Leaf::Const>>(std::move(a), std::move(b));
-    case Leaf::Expr:
-        break;
-    }
-    return std::make_unique<IntOp<O, L, Leaf::Expr>>(std::move(a), std::move(b));
-}
-
-template <Op O> std::unique_ptr<IntExpr> intOp(Leaf l, Leaf r, LeafData& a, LeafData& b) {
-    switch (l) {
-    case Leaf::Var:
-        return intOp<O, Leaf::Var>(r, a, b);
-    case Leaf::Const:
-        return intOp<O, Leaf::Const>(r, a, b);
-    case Leaf::Expr:
-        break;
-    }
-    return intOp<O, Leaf::Expr>(r, a, b);
-}
-
-} // namespace
-
-struct PlanBuilder {
-    // Whether an operand can take part in its parent's plan.
-    static bool eligible(Node* n) {
-        if (auto* lit = dynamic_cast<LiteralNode*>(n)) {
-            int32_t unused;
-            return lit->constant().plainInt(unused);
-        }
-        if (dynamic_cast<VarAccessNode*>(n)) return true;
-        auto* o = dynamic_cast<BinOpNode*>(n);
-        return o && o->plan && !o->plan->comparison && o->plan->depth < maxPlanDepth;
-    }
-    static void leaf(Node* n, IntPlan& into, Leaf& kind, LeafData& data);
-};
-
-// What an eligible operand contributes to its parent's plan; an operator gives its own plan up.
-void PlanBuilder::leaf(Node* n, IntPlan& into, Leaf& kind, LeafData& data) {
-    if (auto* lit = dynamic_cast<LiteralNode*>(n)) {
-        kind = Leaf::Const;
-        lit->constant().plainInt(data.constant);
-        return;
-    }
-    if (auto* var = dynamic_cast<VarAccessNode*>(n)) {
-        kind = Leaf::Var;
-        data.slot = &var->binding.var;
-        into.vars.push_back(data.slot);
-        return;
-    }
-    auto* op = static_cast<BinOpNode*>(n);
-    kind = Leaf::Expr;
-    into.depth = std::max(into.depth, op->plan->depth + 1);
-    into.vars.insert(into.vars.end(), op->plan->vars.begin(), op->plan->vars.end());
-    data.expr = std::move(op->plan->expr);
-    op->plan.reset();
-    op->usePlan = false;
-}
-
 void BinOpNode::makePlan() {
     if (!isArithmetic(op) && !isComparison(op)) return;
     // Both operands are checked before either gives anything up.
-    if (!PlanBuilder::eligible(left.get()) || !PlanBuilder::eligible(right.get())) return;
-    auto p = std::make_unique<IntPlan>();
-    Leaf lk, rk;
-    LeafData ld, rd;
-    PlanBuilder::leaf(left.get(), *p, lk, ld);
-    PlanBuilder::leaf(right.get(), *p, rk, rd);
-    usePlan = lk == Leaf::Expr || rk == Leaf::Expr;
-    p->comparison = isComparison(op);
-    p->expr = withOp(op, [&](auto o) -> std::unique_ptr<IntExpr> {
-        if constexpr (isArithmetic(o()) || isComparison(o()))
-            return intOp<o()>(lk, rk, ld, rd);
-        else
-            return nullptr; // refused above
-    });
-    plan = std::move(p);
+    if (!IntPlan::eligible(left.get()) || !IntPlan::eligible(right.get())) return;
+    const bool spans = IntPlan::of(left.get()) || IntPlan::of(right.get());
+    plan = IntPlan::build(this);
+    usePlan = plan && spans;
 }
 
 BinOpNode::~BinOpNode() = default;
@@ -370,8 +197,8 @@ public:
 private:
     template <bool Test> auto evaluate(Context& ctx) {
         if constexpr (S != Shape::BothDirect && (isArithmetic(O) || isComparison(O))) {
-            if (usePlan && plan->ready()) {
-                const int32_t n = plan->expr->eval();
+            int32_t n;
+            if (usePlan && plan->run(n)) {
                 if constexpr (Test)
                     return isComparison(O) && n != 0;
                 else if constexpr (isComparison(O))
@@ -437,7 +264,7 @@ void NotNode::dump(std::ostream& out, int indent) const {
     operand->dump(out, indent + 1);
 }
 
-int32_t PostIncNode::increment() {
+int32_t PostIncNode::slowIncrement() {
     Value& slot = binding.var;
     if (slot.isAbsent()) Context::missingVar(binding.name);
     const int32_t n = toIntFor(slot, "'++'");

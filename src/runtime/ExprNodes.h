@@ -1,5 +1,6 @@
 #pragma once
 // Nodes that compute values: literals, variable reads, operators and post-increment.
+#include "IntPlan.h"
 #include "Node.h"
 #include "Operator.h"
 
@@ -47,6 +48,7 @@ class VarAccessNode : public Node {
 public:
     explicit VarAccessNode(Binding& binding) : binding(binding) {}
     Value eval(Context&) override { return Context::readVar(binding); }
+    bool test(Context&) override { return Context::readVar(binding).isTrue(); }
     void dump(std::ostream& out, int indent) const override;
 
     Binding& binding;
@@ -72,8 +74,6 @@ struct DirectRead {
 
 // A binary operator; make() builds the node specialised for the operator and for which operands
 // can be read in place.
-struct IntPlan;
-
 class BinOpNode : public Node {
 public:
     static NodePtr make(Op op, NodePtr left, NodePtr right);
@@ -84,6 +84,12 @@ public:
         release(right, out);
     }
 
+    // When a parent's plan takes this operator in.
+    void dropPlan() {
+        plan.reset();
+        usePlan = false;
+    }
+
     Op op;
     NodePtr left;
     NodePtr right;
@@ -92,14 +98,15 @@ protected:
     BinOpNode(Op op, NodePtr left, NodePtr right);
     DirectRead directLeft, directRight;
     // The whole subtree as bare integer arithmetic, where it is made of integer operators over
-    // variables and integer literals; null otherwise, and in an operand whose parent took it.
+    // variables, integer literals and array reads; null otherwise, and in an operand whose parent
+    // took it.
     std::unique_ptr<IntPlan> plan;
     bool usePlan = false; // the plan spans more than this operator
 
 private:
     static NodePtr makeUnplanned(Op op, NodePtr left, NodePtr right);
     void makePlan();
-    friend struct PlanBuilder;
+    friend class IntPlan;
 };
 
 class NotNode : public Node {
@@ -124,7 +131,14 @@ public:
     Binding& binding;
 
 private:
-    int32_t increment();
+    int32_t increment() {
+        int32_t n;
+        if (!binding.var.plainInt(n)) [[unlikely]]
+            return slowIncrement();
+        binding.var.assignInt(int32_t(uint32_t(n) + 1u)); // wraps, as `+` does
+        return n;
+    }
+    int32_t slowIncrement();
 };
 
 } // namespace zivorev

@@ -1,6 +1,7 @@
 #include "VarNodes.h"
 
 #include "Error.h"
+#include "IntPlan.h"
 
 #include <algorithm>
 
@@ -22,14 +23,23 @@ Array& indexed(const Binding& b, int32_t i) {
 }
 
 int32_t indexOf(const DirectRead& direct, const NodePtr& index, Context& ctx) {
+    int32_t i;
+    if (direct.usable() && direct.peek().plainInt(i)) return i;
     return direct.usable() ? toIntFor(direct.read(), "an array index")
                            : toIntFor(index->eval(ctx), "an array index");
+}
+
+// An integer-valued plan: an array index, a value stored as "int".
+const IntPlan* arithmeticPlan(const Node* n) {
+    const IntPlan* p = IntPlan::of(n);
+    return p && !p->comparison ? p : nullptr;
 }
 
 } // namespace
 
 DeclarationNode::DeclarationNode(std::string t, Binding& b, NodePtr e)
-    : type(std::move(t)), binding(b), expr(std::move(e)), declared(typeFromName(type)) {
+    : type(std::move(t)), binding(b), expr(std::move(e)), declared(typeFromName(type)),
+      plan(IntPlan::of(expr.get())) {
     depth = 1 + expr->depth;
 }
 
@@ -40,7 +50,8 @@ void DeclarationNode::dumpAs(std::ostream& out, int indent, const char* classNam
     expr->dump(out, indent + 1);
 }
 
-VarAssignNode::VarAssignNode(Binding& b, NodePtr e) : binding(b), expr(std::move(e)) {
+VarAssignNode::VarAssignNode(Binding& b, NodePtr e)
+    : binding(b), expr(std::move(e)), plan(IntPlan::of(expr.get())) {
     depth = 1 + expr->depth;
 }
 
@@ -57,13 +68,18 @@ void ArrayDeclNode::dump(std::ostream& out, int indent) const {
 
 ArraySetNode::ArraySetNode(Binding& b, NodePtr i, NodePtr e)
     : binding(b), index(std::move(i)), expr(std::move(e)), directIndex(DirectRead::of(index.get())),
-      directExpr(DirectRead::of(expr.get())) {
+      directExpr(DirectRead::of(expr.get())), indexPlan(arithmeticPlan(index.get())),
+      exprPlan(dynamic_cast<const BinOpNode*>(expr.get()) ? arithmeticPlan(expr.get()) : nullptr) {
     depth = 1 + std::max(index->depth, expr->depth);
 }
 
 void ArraySetNode::exec(Context& ctx) {
-    const int32_t i = indexOf(directIndex, index, ctx);
-    if (directExpr.usable()) {
+    int32_t i;
+    if (!indexPlan || !indexPlan->run(i)) i = indexOf(directIndex, index, ctx);
+    int32_t n;
+    if (exprPlan && exprPlan->run(n)) {
+        indexed(binding, i).setInt(size_t(i), n);
+    } else if (directExpr.usable()) {
         const Value& v = directExpr.read();
         indexed(binding, i).set(size_t(i), v);
     } else {
@@ -82,6 +98,7 @@ void ArraySetNode::dump(std::ostream& out, int indent) const {
 ArrayGetNode::ArrayGetNode(Binding& b, NodePtr i)
     : binding(b), index(std::move(i)), directIndex(DirectRead::of(index.get())) {
     depth = 1 + index->depth;
+    if (IntPlan::eligible(index.get())) plan = IntPlan::build(this);
 }
 
 Value ArrayGetNode::eval(Context& ctx) {

@@ -18,13 +18,20 @@ public:
 
 protected:
     void dumpAs(std::ostream& out, int indent, const char* className) const;
-    Type declared; // `type` as the operators see it
+    Type declared;       // `type` as the operators see it
+    const IntPlan* plan; // the initialiser's, if it has one
 };
 
 class VarDeclNode : public DeclarationNode {
 public:
     using DeclarationNode::DeclarationNode;
-    void exec(Context& ctx) override { ctx.defineVar(binding, declared, expr->eval(ctx)); }
+    void exec(Context& ctx) override {
+        int32_t n;
+        if (plan && plan->run(n))
+            ctx.defineVar(binding, declared, plan->valueOf(n));
+        else
+            ctx.defineVar(binding, declared, expr->eval(ctx));
+    }
     void dump(std::ostream& out, int indent) const override { dumpAs(out, indent, "VarDeclNode"); }
 };
 
@@ -41,12 +48,24 @@ public:
 class VarAssignNode : public StatementNode {
 public:
     VarAssignNode(Binding& binding, NodePtr expr);
-    void exec(Context& ctx) override { Context::setVar(binding, expr->eval(ctx)); }
+    void exec(Context& ctx) override {
+        int32_t n;
+        if (!plan || !plan->run(n)) {
+            Context::setVar(binding, expr->eval(ctx));
+        } else if (plan->comparison || binding.var.isAbsent()) [[unlikely]] {
+            Context::setVar(binding, plan->valueOf(n));
+        } else {
+            binding.var.assignInt(n); // as setVar does with an integer typed "int"
+        }
+    }
     void dump(std::ostream& out, int indent) const override;
     void releaseChildren(std::vector<Node*>& out) override { release(expr, out); }
 
     Binding& binding;
     NodePtr expr;
+
+private:
+    const IntPlan* plan; // the expression's, if it has one
 };
 
 class ArrayDeclNode : public StatementNode {
@@ -75,6 +94,10 @@ public:
 
 private:
     DirectRead directIndex, directExpr;
+    // The index's plan where it yields an integer, and the value's where it is an integer
+    // operator (whose result is typed "int", as the plan's is).
+    const IntPlan* indexPlan = nullptr;
+    const IntPlan* exprPlan = nullptr;
 };
 
 class ArrayGetNode : public Node {
@@ -84,11 +107,18 @@ public:
     void dump(std::ostream& out, int indent) const override;
     void releaseChildren(std::vector<Node*>& out) override { release(index, out); }
 
+    // When a parent's plan takes this read in; the index keeps its own.
+    void dropPlan() { plan.reset(); }
+
     Binding& binding;
     NodePtr index;
 
 private:
+    friend class IntPlan;
     DirectRead directIndex;
+    // The read as part of integer arithmetic, where the index is eligible. Its result does not
+    // keep the element's type name, so this node's own evaluation never uses it.
+    std::unique_ptr<IntPlan> plan;
 };
 
 } // namespace zivorev
