@@ -91,9 +91,13 @@ WhileNode::WhileNode(NodePtr c, Owned<BlockNode> b)
 
 void WhileNode::exec(Context& ctx) {
     checkStack();
-    while (counting.passes(*condition, ctx)) {
+    // Held locally, where the calls in the loop cannot be taken to change them.
+    const Condition test = counting;
+    Node& cond = *condition;
+    BlockNode& block = *body;
+    while (test.passes(cond, ctx)) {
         countStep();
-        body->run(ctx);
+        block.run(ctx);
         if (ctx.returning) break;
     }
 }
@@ -129,16 +133,23 @@ void ForNode::exec(Context& ctx) {
         init->exec(ctx);
         if (ctx.returning) return;
     }
-    while (counting.passes(*condition, ctx)) {
+    // Held locally, where the calls in the loop cannot be taken to change them.
+    const Condition test = counting;
+    Node& cond = *condition;
+    BlockNode& block = *body;
+    Node* const next = update.get();
+    Value* const count = counter;
+    const Value* const by = step;
+    while (test.passes(cond, ctx)) {
         countStep();
-        body->run(ctx);
+        block.run(ctx);
         if (ctx.returning) break;
-        if (!update) continue;
+        if (!next) continue;
         int32_t n, k = 1;
-        if (counter && counter->plainInt(n) && (!step || step->plainInt(k)))
-            counter->assignInt(int32_t(uint32_t(n) + uint32_t(k))); // wraps, as `+` does
+        if (count && count->plainInt(n) && (!by || by->plainInt(k)))
+            count->assignInt(int32_t(uint32_t(n) + uint32_t(k))); // wraps, as `+` does
         else
-            update->exec(ctx);
+            next->exec(ctx);
     }
 }
 

@@ -23,14 +23,14 @@ public:
     // Runs the statements in order until one signals `return`. An error leaving a statement is
     // placed at that statement.
     void run(Context& ctx) {
-        size_t i = 0;
+        const NodePtr* s = statements.data();
         try {
-            for (const size_t n = statements.size(); i < n; ++i) {
-                statements[i]->exec(ctx);
+            for (const NodePtr* const end = s + statements.size(); s != end; ++s) {
+                (*s)->exec(ctx);
                 if (ctx.returning) return;
             }
         } catch (const std::exception& e) {
-            placeError(e, *statements[i]);
+            placeError(e, **s);
         }
     }
     void dump(std::ostream& out, int indent) const override;

@@ -19,7 +19,9 @@ namespace {
 // Plans nest at most this deep: evaluating and freeing one recurses once per level.
 constexpr uint32_t maxPlanDepth = 64;
 
-enum class Leaf : uint8_t { Var, Const, Expr };
+// A Divisor is a literal right operand of `/` or `%` that is neither 0 nor -1, so that the
+// division needs no check.
+enum class Leaf : uint8_t { Var, Const, Divisor, Expr };
 
 struct LeafData {
     const Value* slot = nullptr;
@@ -33,14 +35,17 @@ template <Leaf L> inline int32_t leafValue(const LeafData& d, bool& declined) {
         if (!d.slot->plainInt(n)) [[unlikely]]
             declined = true;
         return n;
-    } else if constexpr (L == Leaf::Const)
+    } else if constexpr (L == Leaf::Const || L == Leaf::Divisor)
         return d.constant;
     else
         return d.expr->eval(declined);
 }
 
-template <Op O> inline int32_t planArith(int32_t a, int32_t b, bool& declined) {
-    if constexpr (O == Op::Div || O == Op::Mod) {
+template <Op O, Leaf R> inline int32_t planArith(int32_t a, int32_t b, bool& declined) {
+    if constexpr (R == Leaf::Divisor) {
+        static_assert(O == Op::Div || O == Op::Mod);
+        return O == Op::Div ? a / b : a % b;
+    } else if constexpr (O == Op::Div || O == Op::Mod) {
         if (b == 0 && declined) [[unlikely]]
             return 0;
     }
@@ -54,7 +59,7 @@ public:
         const int32_t a = leafValue<L>(left, declined);
         const int32_t b = leafValue<R>(right, declined);
         if constexpr (isArithmetic(O))
-            return planArith<O>(a, b, declined);
+            return planArith<O, R>(a, b, declined);
         else
             return ordered<O>(a, b) ? 1 : 0;
     }
@@ -88,6 +93,11 @@ template <Op O, Leaf L> std::unique_ptr<IntExpr> intOp(Leaf r, LeafData& a, Leaf
         return std::make_unique<IntOp<O, L, Leaf::Var>>(std::move(a), std::move(b));
     case Leaf::Const:
         return std::make_unique<IntOp<O, L, Leaf::Const>>(std::move(a), std::move(b));
+    case Leaf::Divisor:
+        if constexpr (O == Op::Div || O == Op::Mod)
+            return std::make_unique<IntOp<O, L, Leaf::Divisor>>(std::move(a), std::move(b));
+        else
+            return std::make_unique<IntOp<O, L, Leaf::Const>>(std::move(a), std::move(b));
     case Leaf::Expr:
         break;
     }
@@ -99,6 +109,7 @@ template <Op O> std::unique_ptr<IntExpr> intOp(Leaf l, Leaf r, LeafData& a, Leaf
     case Leaf::Var:
         return intOp<O, Leaf::Var>(r, a, b);
     case Leaf::Const:
+    case Leaf::Divisor:
         return intOp<O, Leaf::Const>(r, a, b);
     case Leaf::Expr:
         break;
@@ -111,6 +122,7 @@ std::unique_ptr<IntExpr> intRead(const Binding& array, Leaf i, LeafData& index) 
     case Leaf::Var:
         return std::make_unique<IntRead<Leaf::Var>>(array, std::move(index));
     case Leaf::Const:
+    case Leaf::Divisor:
         return std::make_unique<IntRead<Leaf::Const>>(array, std::move(index));
     case Leaf::Expr:
         break;
@@ -174,6 +186,7 @@ std::unique_ptr<IntPlan> IntPlan::build(Node* root) {
         LeafData ld, rd;
         takeLeaf(op->left.get(), lk, ld);
         takeLeaf(op->right.get(), rk, rd);
+        if (rk == Leaf::Const && rd.constant != 0 && rd.constant != -1) rk = Leaf::Divisor;
         p->comparison = isComparison(op->op);
         p->expr = withOp(op->op, [&](auto o) -> std::unique_ptr<IntExpr> {
             if constexpr (isArithmetic(o()) || isComparison(o()))

@@ -14,12 +14,17 @@ namespace {
                        symbolName(name) + "' (size " + std::to_string(size) + ")");
 }
 
+[[noreturn, gnu::noinline]] void badIndex(const Binding& b, int32_t i) {
+    const Array& a = Context::getArray(b);
+    outOfRange(i, b.name, a.size());
+}
+
 // The array and a checked index into it.
-Array& indexed(const Binding& b, int32_t i) {
-    Array& a = Context::getArray(b);
-    if (i < 0 || size_t(i) >= a.size()) [[unlikely]]
-        outOfRange(i, b.name, a.size());
-    return a;
+inline Array& indexed(const Binding& b, int32_t i) {
+    Array* a = b.array;
+    if (!a || i < 0 || size_t(i) >= a->size()) [[unlikely]]
+        badIndex(b, i);
+    return *a;
 }
 
 int32_t indexOf(const DirectRead& direct, const NodePtr& index, Context& ctx) {
