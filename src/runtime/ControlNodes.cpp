@@ -43,16 +43,15 @@ IfNode::IfNode(NodePtr c, Owned<BlockNode> t, NodePtr e)
     : condition(std::move(c)), thenBlock(std::move(t)), elseBranch(std::move(e)),
       test(Condition::of(condition.get())) {
     depth = 1 + std::max({depthOf(condition), thenBlock->depth, depthOf(elseBranch)});
+    if (elseBranch && !elseBranch->line) elseBlock = dynamic_cast<BlockNode*>(elseBranch.get());
 }
 
 void IfNode::exec(Context& ctx) {
     if (test.passes(*condition, ctx)) {
         thenBlock->run(ctx);
+    } else if (elseBlock) {
+        elseBlock->run(ctx);
     } else if (elseBranch) {
-        if (!elseBranch->line) {
-            elseBranch->exec(ctx); // a block
-            return;
-        }
         // An else-if clause is a statement of its own line.
         try {
             elseBranch->exec(ctx);
@@ -73,6 +72,7 @@ void IfNode::dump(std::ostream& out, int indent) const {
 Condition Condition::of(const Node* condition) {
     Condition t;
     t.plan = IntPlan::of(condition);
+    if (auto* var = dynamic_cast<const VarAccessNode*>(condition)) t.flag = &var->binding;
     auto* test = dynamic_cast<const BinOpNode*>(condition);
     if (!test || (test->op != Op::Less && test->op != Op::Greater)) return t;
     const DirectRead left = DirectRead::of(test->left.get());

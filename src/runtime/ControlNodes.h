@@ -41,13 +41,15 @@ public:
 
 // A condition answered without a call to its node where it can be: `a < b` or `a > b` over a
 // variable and a variable or literal in place, any other integer expression by its plan, while
-// the values they read are plain integers; anything else asks the condition's node.
+// the values they read are plain integers, and a lone variable by its truth; anything else asks
+// the condition's node.
 struct Condition {
     static Condition of(const Node* condition);
     bool passes(Node& condition, Context& ctx) const {
         int32_t a, b;
         if (left && left->plainInt(a) && right->plainInt(b)) return less ? a < b : a > b;
         if (plan && plan->run(a)) return plan->comparison && a != 0; // no integer is "true"
+        if (flag) return Context::readVar(*flag).isTrue();
         return condition.test(ctx);
     }
 
@@ -55,6 +57,7 @@ struct Condition {
     const Value* right = nullptr;
     bool less = true;
     const IntPlan* plan = nullptr;
+    const Binding* flag = nullptr; // a condition that is one variable
 };
 
 class IfNode : public StatementNode {
@@ -75,6 +78,7 @@ public:
 
 private:
     Condition test;
+    BlockNode* elseBlock = nullptr; // elseBranch, where it is a block
 };
 
 class WhileNode : public StatementNode {
