@@ -6,6 +6,7 @@
 #include "runtime/VarNodes.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 namespace zivorev {
@@ -13,6 +14,12 @@ namespace zivorev {
 namespace {
 
 bool namesDistinct(const std::vector<FuncParam>& params) {
+    if (params.size() <= 8) {
+        for (size_t i = 0; i < params.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (params[i].binding == params[j].binding) return false;
+        return true;
+    }
     std::vector<const Binding*> names;
     names.reserve(params.size());
     for (const FuncParam& p : params)
@@ -24,31 +31,41 @@ bool namesDistinct(const std::vector<FuncParam>& params) {
 // Whether running `body` can declare a variable or an array in the running call. Only statements
 // declare, and statements stand only in blocks and in the parts of if, while and for; a call
 // inside declares in its own scope. Anything not known to be harmless counts as a declaration.
-// The tree may be as deep as the parser allows, so it is walked without recursion.
+// The tree may be as deep as the parser allows, so it is walked without recursion. Nodes are told
+// apart by their exact type, which is cheap; definitions are registered on every inclusion.
 bool mayDeclare(const BlockNode& body) {
-    std::vector<const Node*> pending{&body};
-    while (!pending.empty()) {
-        const Node* n = pending.back();
-        pending.pop_back();
-        if (!n) continue;
-        if (auto* block = dynamic_cast<const BlockNode*>(n)) {
-            for (const NodePtr& s : block->statements)
+    std::vector<const Node*> pending;
+    const auto declares = [&pending](const Node* n) {
+        if (!n) return false;
+        const std::type_info& t = typeid(*n);
+        if (t == typeid(ReturnNode) || t == typeid(VarAssignNode) || t == typeid(PostIncNode) ||
+            t == typeid(ArraySetNode) || t == typeid(UsingNode))
+            return false;
+        if (t == typeid(BlockNode)) {
+            for (const NodePtr& s : static_cast<const BlockNode*>(n)->statements)
                 pending.push_back(s.get());
-        } else if (auto* branch = dynamic_cast<const IfNode*>(n)) {
+        } else if (t == typeid(IfNode)) {
+            auto* branch = static_cast<const IfNode*>(n);
             pending.push_back(branch->thenBlock.get());
             pending.push_back(branch->elseBranch.get());
-        } else if (auto* loop = dynamic_cast<const WhileNode*>(n)) {
-            pending.push_back(loop->body.get());
-        } else if (auto* loop = dynamic_cast<const ForNode*>(n)) {
+        } else if (t == typeid(WhileNode)) {
+            pending.push_back(static_cast<const WhileNode*>(n)->body.get());
+        } else if (t == typeid(ForNode)) {
+            auto* loop = static_cast<const ForNode*>(n);
             pending.push_back(loop->init.get());
             pending.push_back(loop->update.get());
             pending.push_back(loop->body.get());
-        } else if (!dynamic_cast<const ReturnNode*>(n) && !dynamic_cast<const VarAssignNode*>(n) &&
-                   !dynamic_cast<const FuncCallNode*>(n) && !dynamic_cast<const PostIncNode*>(n) &&
-                   !dynamic_cast<const ArraySetNode*>(n) && !dynamic_cast<const UsingNode*>(n) &&
-                   !dynamic_cast<const BinOpNode*>(n)) {
-            return true;
+        } else {
+            return !dynamic_cast<const FuncCallNode*>(n) && !dynamic_cast<const BinOpNode*>(n);
         }
+        return false;
+    };
+    for (const NodePtr& s : body.statements)
+        if (declares(s.get())) return true;
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (declares(n)) return true;
     }
     return false;
 }
@@ -60,7 +77,7 @@ std::vector<BodyStep> stepsOf(const BlockNode& body) {
     for (const NodePtr& statement : body.statements) {
         Node* s = statement.get();
         if (auto* ret = dynamic_cast<const ReturnNode*>(s)) {
-            steps.push_back({BodyStep::Kind::Return, s, nullptr, ret});
+            steps.push_back({BodyStep::Kind::Return, s, nullptr, ret, {}});
             break;
         }
         if (auto* block = dynamic_cast<const BlockNode*>(s); block && block->statements.empty())
@@ -69,11 +86,12 @@ std::vector<BodyStep> stepsOf(const BlockNode& body) {
             branch && !branch->elseBranch && branch->thenBlock->statements.size() == 1) {
             if (auto* ret =
                     dynamic_cast<const ReturnNode*>(branch->thenBlock->statements[0].get())) {
-                steps.push_back({BodyStep::Kind::Guard, s, branch->condition.get(), ret});
+                steps.push_back({BodyStep::Kind::Guard, s, branch->condition.get(), ret,
+                                 Condition::of(branch->condition.get())});
                 continue;
             }
         }
-        steps.push_back({BodyStep::Kind::Run, s, nullptr, nullptr});
+        steps.push_back({BodyStep::Kind::Run, s, nullptr, nullptr, {}});
     }
     return steps;
 }
@@ -84,7 +102,7 @@ FuncDefNode::FuncDefNode(std::string rt, Symbol name, std::vector<FuncParam> ps,
                          std::shared_ptr<BlockNode> b)
     : returnType(std::move(rt)), name(name), params(std::move(ps)), body(std::move(b)),
       arity(uint32_t(params.size())), distinctParams(namesDistinct(params)),
-      declares(mayDeclare(*body)), steps(stepsOf(*body)) {}
+      declares(mayDeclare(*body)), frameOnly(distinctParams && !declares), steps(stepsOf(*body)) {}
 
 void FuncDefNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
@@ -159,19 +177,16 @@ inline Value runBody(const FuncDefNode& fn, Context& ctx) {
     for (const BodyStep& s : fn.steps) {
         const Node* at = s.statement;
         try {
-            switch (s.kind) {
-            case BodyStep::Kind::Run:
-                s.statement->exec(ctx);
-                if (!ctx.returning) continue;
-                ctx.returning = false;
-                return std::move(ctx.returned);
-            case BodyStep::Kind::Guard:
-                if (!s.condition->test(ctx)) continue;
+            if (s.kind == BodyStep::Kind::Guard) {
+                if (!s.test.passes(*s.condition, ctx)) continue;
                 at = s.ret;
                 return s.ret->value(ctx);
-            case BodyStep::Kind::Return:
-                return s.ret->value(ctx);
             }
+            if (s.kind == BodyStep::Kind::Return) return s.ret->value(ctx);
+            s.statement->exec(ctx);
+            if (!ctx.returning) continue;
+            ctx.returning = false;
+            return std::move(ctx.returned);
         } catch (const std::exception& e) {
             placeError(e, *at);
         }
@@ -228,12 +243,12 @@ private:
 // Binds the evaluated arguments in order and runs the body; with two parameters of one name the
 // later replaces the earlier.
 template <size_t N> Value invoke(Context& ctx, const FuncDefNode& fn, Context::SavedVar* slots) {
-    if (fn.distinctParams) [[likely]] {
-        if (!fn.declares) {
-            DepthScope scope(ctx);
-            ParamBinding<N> bound(ctx, fn.params.data(), slots);
-            return runBody(fn, ctx);
-        }
+    if (fn.frameOnly) [[likely]] {
+        DepthScope scope(ctx);
+        ParamBinding<N> bound(ctx, fn.params.data(), slots);
+        return runBody(fn, ctx);
+    }
+    if (fn.distinctParams) {
         CallScope scope(ctx);
         ParamBinding<N> bound(ctx, fn.params.data(), slots);
         return runBody(fn, ctx);
@@ -315,6 +330,12 @@ NodePtr FuncCallNode::make(Binding& binding, NodeList args) {
         return makeNode<UserCall<2>>(binding, std::move(args));
     case 3:
         return makeNode<UserCall<3>>(binding, std::move(args));
+    case 4:
+        return makeNode<UserCall<4>>(binding, std::move(args));
+    case 5:
+        return makeNode<UserCall<5>>(binding, std::move(args));
+    case 6:
+        return makeNode<UserCall<6>>(binding, std::move(args));
     default:
         return makeNode<UserCallMany>(binding, std::move(args));
     }

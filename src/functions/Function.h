@@ -47,6 +47,7 @@ struct BodyStep {
     Node* statement;       // the statement itself, where errors are placed
     Node* condition;       // Guard: the if's condition
     const ReturnNode* ret; // Guard, Return
+    Condition test;        // Guard: the condition, answered in place where it can be
 };
 
 class FuncDefNode : public Node {
@@ -65,6 +66,7 @@ public:
     uint32_t arity;
     bool distinctParams; // no two parameters share a name
     bool declares;       // the body has a declaration, at any depth: the call must save marks
+    bool frameOnly;      // distinctParams and not declares: the call's frame holds all it hides
     std::vector<BodyStep> steps; // the body, as a call runs it
 };
 
