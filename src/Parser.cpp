@@ -20,13 +20,13 @@ constexpr uint32_t maxTreeDepth = 100000;
 } // namespace
 
 Parser::Parser(TokenList t)
-    : tokens(t.tokens.begin(), t.tokens.end()), text(std::move(t.text)),
-      ownContext(std::make_unique<Context>()), context(*ownContext) {
+    : tokens(std::move(t.tokens)), text(std::move(t.text)), ownContext(std::make_unique<Context>()),
+      context(*ownContext) {
     endWithEndOfFile();
 }
 
 Parser::Parser(TokenList t, Context& shared)
-    : tokens(t.tokens.begin(), t.tokens.end()), text(std::move(t.text)), context(shared) {
+    : tokens(std::move(t.tokens)), text(std::move(t.text)), context(shared) {
     endWithEndOfFile();
 }
 
@@ -53,8 +53,8 @@ void Parser::endWithEndOfFile() {
         tokens.push_back({TokenType::EndOfFile, tokens.empty() ? 1 : tokens.back().line, {}});
 }
 
-const Token& Parser::consume(TokenType expected) {
-    const Token& t = current();
+Token Parser::consume(TokenType expected) {
+    const Token t = current();
     if (t.type != expected) {
         throw RuntimeError("Syntax Error: Expected token " + std::to_string(int(expected)) +
                            " got '" + std::string(t.text) + "' line " + std::to_string(t.line));
@@ -150,7 +150,7 @@ NodeList Parser::argumentList() {
 //          | "get" "(" Identifier "," expression ")" | "input" "(" ")" | "(" expression ")"
 NodePtr Parser::primary() {
     enter();
-    const Token& t = current();
+    const Token t = current();
     switch (t.type) {
     case TokenType::Minus: {
         step();

@@ -7,7 +7,6 @@
 #include "runtime/Node.h"
 #include "runtime/Operator.h"
 
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -36,9 +35,9 @@ public:
     void processUsing(const std::string& name, Context& context);
 
     // The tokens, or for a streaming parser those of the statement being parsed, with at least
-    // one beyond the current token until the end. A deque, so that references to tokens stay
-    // valid while more are appended.
-    std::deque<Token> tokens;
+    // one beyond the current token until the end. Appending may move them: hold a token by
+    // value (they are views) across a step.
+    std::vector<Token> tokens;
     uint64_t pos = 0;
 
 private:
@@ -56,8 +55,7 @@ public:
     std::function<void(std::string name, Context& context, std::string currentFile)> includeHook;
 
     // The current token, stepped over; a "Syntax Error" when it is not of the kind `expected`.
-    // The reference stays valid: the token vector does not change while it is parsed.
-    const Token& consume(TokenType expected);
+    Token consume(TokenType expected);
     NodePtr logicalOr();
     NodePtr logicalAnd();
     NodePtr comparison();

@@ -184,7 +184,7 @@ NodePtr Parser::typedStatement() {
         for (;;) {
             std::string paramType(current().text);
             step();
-            const Token& paramName = consume(TokenType::Identifier);
+            const Token paramName = consume(TokenType::Identifier);
             const Type kind = typeFromName(paramType);
             params.push_back(
                 {std::move(paramType), std::string(paramName.text), &bind(paramName), kind});
