@@ -1,6 +1,7 @@
 #include "ExprNodes.h"
 
 #include "Error.h"
+#include "FloatArith.h"
 #include "IntArith.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ template <Op O> inline double floatArith(double a, double b) {
     if constexpr (O == Op::Sub) return a - b;
     if constexpr (O == Op::Mul) return a * b;
     if constexpr (O == Op::Div) return a / b;
-    if constexpr (O == Op::Mod) return std::fmod(a, b);
+    if constexpr (O == Op::Mod) return floatRemainder(a, b);
 }
 
 // How a hint names the operator: "'+'".
@@ -118,21 +119,31 @@ template <Op O> Value applyFor(Value l, const Value& r) {
     }
 }
 
-// The general case, out of line so that the specialised nodes keep only their fast paths.
-// `owned` is the left value when it is a temporary the operator may take over (to append to it in
-// place), otherwise null.
+// The general case: text, conversions and errors.
+template <Op O, bool Test>
+[[gnu::noinline]] auto generalPath(const Value& l, const Value& r, Value* owned) {
+    Value result = applyFor<O>(owned ? std::move(*owned) : Value(l), r);
+    if constexpr (Test)
+        return result.isTrue();
+    else
+        return result;
+}
+
+// Everything but plain integers, out of line so that the specialised nodes keep only their fast
+// paths. Numbers held as numbers, where the operator works on doubles, are answered here without
+// a stack frame or reading any text; the rest goes on to the general case. `owned` is the left
+// value when it is a temporary the operator may take over (to append to it in place), otherwise
+// null.
 template <Op O, bool Test>
 [[gnu::noinline]] auto slowPath(const Value& l, const Value& r, Value* owned) {
-    // Numbers held as numbers, where the operator works on doubles: no text is read.
     if constexpr (isArithmetic(O) || isComparison(O)) {
         double a, b;
         if (Value::numericOperands(l, r, isComparison(O), a, b)) {
             if constexpr (isArithmetic(O)) {
-                Value v = Value::ofFloat(floatArith<O>(a, b));
                 if constexpr (Test)
-                    return v.isTrue();
+                    return Value::ofFloat(floatArith<O>(a, b)).isTrue();
                 else
-                    return v;
+                    return Value::ofFloat(floatArith<O>(a, b));
             } else {
                 const bool c = ordered<O>(a, b);
                 if constexpr (Test)
@@ -142,11 +153,7 @@ template <Op O, bool Test>
             }
         }
     }
-    Value result = applyFor<O>(owned ? std::move(*owned) : Value(l), r);
-    if constexpr (Test)
-        return result.isTrue();
-    else
-        return result;
+    return generalPath<O, Test>(l, r, owned);
 }
 
 // The operator on two operands: plain integers directly, everything else by the general path.

@@ -10,59 +10,38 @@ namespace zivorev {
 
 namespace {
 
-constexpr double million = 1e6;
-
 constexpr char digitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The exact error of the rounded product p = a * 10^6, by Dekker's product: a is split into a high
-// half of at most 26 significant bits and the rest, and 10^6 needs only 20 bits, so both partial
-// products are exact and so is the sum below (no underflow: a >= 10^-7; no overflow: a <= 2^33).
-// It is what a fused multiply-add gives, without a call into the maths library.
-double productError(double a, double p) noexcept {
-    const double split = 134217729.0 * a; // 2^27 + 1
-    const double high = split - (split - a);
-    const double low = a - high;
-    return (high * million - p) + low * million;
-}
-
-// |x| * 10^6 rounded to an integer the way printf "%f" rounds: the exact binary value, ties to
-// even. `a` is |x|, at most sixDecimalLimit, so the product stays below 2^53.
-//
-// p = a * 10^6 is rounded; e is its exact error, so a * 10^6 == p + e. With t = floor(p) the
-// exact product lies against the midpoint t + 1/2 as (p - t - 1/2) + e does: p - t is exact, and
-// where subtracting 1/2 or adding e rounds, the other term is so much larger that the sign
-// survives (and a sum rounds to zero only when it is exactly zero). Below 10^-7 the result is 0
-// whatever the rounding, and skipping those keeps e clear of the subnormal range, where it would
-// not be exact.
-uint64_t millionths(double a) noexcept {
-    if (a < 1e-7) return 0;
-    const double p = a * million;
-    const double e = productError(a, p);
-    const auto t = uint64_t(p);
-    const double beyondHalf = (p - double(t) - 0.5) + e;
-    if (beyondHalf > 0 || (beyondHalf == 0 && (t & 1) != 0)) return t + 1;
-    return t;
-}
-
 } // namespace
 
-bool sixDecimalValue(double x, double& out) noexcept {
+namespace sixDecimal {
+
+// p lies halfway between two integers and r is the even one. The exact product p + e decides:
+// beyond p, away from r, it rounds to the other neighbour; an exact tie stays even. Here
+// |x| >= 5 * 10^-7, so the product's error is exact.
+double tieMillionths(double x, double p, double r) noexcept {
+    const double error = productError(x, million, p);
+    const double d = p - r;
+    if (d > 0 ? error > 0 : error < 0) return r + 2 * d;
+    return r;
+}
+
+bool wideSixDecimalValue(double x, double& out) noexcept {
     const double a = std::fabs(x);
     if (!(a <= sixDecimalLimit)) return false; // also nan
-    // The integer is below 2^53, so it and 10^6 are exact, and one correctly rounded division
-    // gives the double nearest the decimal text, which is what strtod returns. Zero keeps the
-    // sign of x, as the text "-0" does.
-    out = std::copysign(double(millionths(a)) / million, x);
+    out = std::copysign(double(Scaled(a).rounded()) / million, x);
     return true;
 }
+
+} // namespace sixDecimal
 
 size_t writeSixDecimal(double x, char (&buf)[sixDecimalBufferSize]) noexcept {
     const double a = std::fabs(x);
     if (!(a <= sixDecimalLimit)) return 0;
-    const uint64_t n = millionths(a);
+    const auto n = uint64_t(sixDecimal::millionths(a));
 
     // Digits are written two at a time from the end: six decimals, the point, the whole part.
     char text[sixDecimalBufferSize];

@@ -73,16 +73,8 @@ Value::Value(Type t, std::string_view text) : head(pack(t, Rep::Empty, 0)), str(
     }
 }
 
-Value Value::ofFloat(double x) {
-    double d;
-    // Beyond 2^31 the text path keeps the integer conversion of the text exact and simple.
-    if (!sixDecimalValue(x, d) || !(d > -2147483648.0 && d < 2147483648.0))
-        return Value(Type::Float, formatNumber(x));
-    if (d == double(int32_t(d)) && !(d == 0 && std::signbit(d)))
-        return ofInt(Type::Float, int32_t(d)); // an integral result reads as plain integer text
-    Value v(pack(Type::Float, Rep::Float, 0));
-    v.dbl = d;
-    return v;
+Value Value::ofFloatText(double x) {
+    return Value(Type::Float, formatNumber(x));
 }
 
 std::string_view Value::text(TextBuf& buf) const noexcept {

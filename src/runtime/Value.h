@@ -6,6 +6,7 @@
 // reference-counted byte string, so copying a value never copies its text.
 #include "FloatText.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +44,23 @@ public:
     Value(Type t, std::string_view text);
     static Value ofInt(Type t, int32_t n) noexcept { return Value(pack(t, Rep::Int, n)); }
     static Value ofBool(bool b) noexcept { return Value(pack(Type::Bool, Rep::Bool, b ? 1 : 0)); }
-    // A float result: the value whose text is formatNumber(x).
-    static Value ofFloat(double x);
+    // A float result: the value whose text is formatNumber(x). Beyond 2^31 the text path keeps
+    // the integer conversion of the text exact and simple; there the rounded value is 2^31 or
+    // more as well.
+    [[gnu::always_inline]] static Value ofFloat(double x) {
+        if (std::fabs(x) <= sixDecimal::nearLimit) [[likely]] {
+            const double d = std::copysign(sixDecimal::nearMillionths(x) / sixDecimal::million, x);
+            if (std::fabs(d) < sixDecimal::nearLimit) [[likely]] {
+                const auto n = int32_t(d);
+                // An integral result reads as plain integer text.
+                if (double(n) == d && (n != 0 || !std::signbit(d))) return ofInt(Type::Float, n);
+                Value v(pack(Type::Float, Rep::Float, 0));
+                v.dbl = d;
+                return v;
+            }
+        }
+        return ofFloatText(x);
+    }
     static Value voidValue() noexcept { return Value(); }
 
     Value(const Value& o) noexcept : head(o.head), str(o.str) { retain(); }
@@ -194,6 +210,7 @@ private:
         if (rep() == Rep::Str && --str->refs == 0) std::free(str);
     }
     int32_t slowToInt() const;
+    [[gnu::noinline]] static Value ofFloatText(double x);
     double slowToDouble() const;
 
     uint64_t head;
