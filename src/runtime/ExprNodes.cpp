@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "FloatArith.h"
+#include "FloatPlan.h"
 #include "IntArith.h"
 
 #include <algorithm>
@@ -75,14 +76,6 @@ void BinOpNode::dump(std::ostream& out, int indent) const {
 }
 
 namespace {
-
-template <Op O> inline double floatArith(double a, double b) {
-    if constexpr (O == Op::Add) return a + b;
-    if constexpr (O == Op::Sub) return a - b;
-    if constexpr (O == Op::Mul) return a * b;
-    if constexpr (O == Op::Div) return a / b;
-    if constexpr (O == Op::Mod) return floatRemainder(a, b);
-}
 
 // How a hint names the operator: "'+'".
 template <Op O> const char* operatorName() {
@@ -254,7 +247,7 @@ template <Op O> NodePtr makeFor(NodePtr& l, NodePtr& r) {
 NodePtr BinOpNode::make(Op op, NodePtr l, NodePtr r) {
     NodePtr node = makeUnplanned(op, std::move(l), std::move(r));
     static_cast<BinOpNode*>(node.get())->makePlan();
-    return node;
+    return withFloatPlan(std::move(node));
 }
 
 NodePtr BinOpNode::makeUnplanned(Op op, NodePtr l, NodePtr r) {

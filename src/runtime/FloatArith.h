@@ -1,6 +1,8 @@
 #pragma once
 // Exact float operations the operators and the six-decimal rounding need on every float result,
 // written so that they inline and never call into the maths library on the common path.
+#include "Operator.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -59,6 +61,16 @@ inline double floatRemainder(double a, double b) noexcept {
 #endif
     if (r < 0) r += divisor;
     return std::copysign(r, a);
+}
+
+// An arithmetic operator on doubles, before the result is rounded to six decimals.
+template <Op O> inline double floatArith(double a, double b) noexcept {
+    static_assert(isArithmetic(O));
+    if constexpr (O == Op::Add) return a + b;
+    if constexpr (O == Op::Sub) return a - b;
+    if constexpr (O == Op::Mul) return a * b;
+    if constexpr (O == Op::Div) return a / b;
+    if constexpr (O == Op::Mod) return floatRemainder(a, b);
 }
 
 } // namespace zivorev

@@ -44,22 +44,29 @@ public:
     Value(Type t, std::string_view text);
     static Value ofInt(Type t, int32_t n) noexcept { return Value(pack(t, Rep::Int, n)); }
     static Value ofBool(bool b) noexcept { return Value(pack(Type::Bool, Rep::Bool, b ? 1 : 0)); }
-    // A float result: the value whose text is formatNumber(x). Beyond 2^31 the text path keeps
-    // the integer conversion of the text exact and simple; there the rounded value is 2^31 or
-    // more as well.
+    // A float result: the value whose text is formatNumber(x).
     [[gnu::always_inline]] static Value ofFloat(double x) {
-        if (std::fabs(x) <= sixDecimal::nearLimit) [[likely]] {
-            const double d = std::copysign(sixDecimal::nearMillionths(x) / sixDecimal::million, x);
-            if (std::fabs(d) < sixDecimal::nearLimit) [[likely]] {
-                const auto n = int32_t(d);
-                // An integral result reads as plain integer text.
-                if (double(n) == d && (n != 0 || !std::signbit(d))) return ofInt(Type::Float, n);
-                Value v(pack(Type::Float, Rep::Float, 0));
-                v.dbl = d;
-                return v;
-            }
-        }
+        double d;
+        if (heldFloat(x, d)) [[likely]]
+            return ofHeldFloat(d);
         return ofFloatText(x);
+    }
+    // The double a float result x is held as, when it is held as a number: x rounded to six
+    // decimals, below 2^31 in magnitude. Beyond 2^31 the text path keeps the integer conversion of
+    // the text exact and simple; there the rounded value is 2^31 or more as well.
+    static bool heldFloat(double x, double& d) noexcept {
+        if (!(std::fabs(x) <= sixDecimal::nearLimit)) return false;
+        d = std::copysign(sixDecimal::nearMillionths(x) / sixDecimal::million, x);
+        return std::fabs(d) < sixDecimal::nearLimit;
+    }
+    // The float result held as d, which heldFloat gave.
+    static Value ofHeldFloat(double d) noexcept {
+        const auto n = int32_t(d);
+        // An integral result reads as plain integer text.
+        if (double(n) == d && (n != 0 || !std::signbit(d))) return ofInt(Type::Float, n);
+        Value v(pack(Type::Float, Rep::Float, 0));
+        v.dbl = d;
+        return v;
     }
     static Value voidValue() noexcept { return Value(); }
 

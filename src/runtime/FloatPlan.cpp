@@ -1,0 +1,204 @@
+#include "FloatPlan.h"
+
+#include "ExprNodes.h"
+#include "FloatArith.h"
+
+namespace zivorev {
+
+namespace {
+
+// An operand a float operator reads as a double, as the operator nodes do: a number held as one
+// and not typed "string".
+inline bool floatOperand(const Value& v, double& out) noexcept {
+    return v.type() != Type::String && v.numeric(out);
+}
+
+class FloatStep {
+public:
+    virtual ~FloatStep() = default;
+    // The step's result, rounded as a float result is; false when the tree must compute it.
+    virtual bool eval(Context& ctx, double& out) const = 0;
+};
+
+// What an operand of a step is: a variable, a numeric literal, an operator subtree without float
+// literals (computed by its own node), or another step.
+enum class Leaf : uint8_t { Var, Const, Node, Step };
+
+struct Operand {
+    Leaf kind = Leaf::Const;
+    const Value* slot = nullptr; // Var
+    double constant = 0;         // Const
+    Node* node = nullptr;        // Node
+    std::unique_ptr<FloatStep> step;
+};
+
+template <Leaf L> inline bool operandValue(const Operand& o, Context& ctx, double& out) {
+    if constexpr (L == Leaf::Var) {
+        return floatOperand(*o.slot, out);
+    } else if constexpr (L == Leaf::Const) {
+        out = o.constant;
+        return true;
+    } else if constexpr (L == Leaf::Node) {
+        const Value v = o.node->eval(ctx);
+        return floatOperand(v, out);
+    } else {
+        return o.step->eval(ctx, out);
+    }
+}
+
+template <Op O, Leaf L, Leaf R> class FloatOp final : public FloatStep {
+public:
+    FloatOp(Operand l, Operand r) : left(std::move(l)), right(std::move(r)) {}
+    bool eval(Context& ctx, double& out) const override {
+        double a, b;
+        if (!operandValue<L>(left, ctx, a) || !operandValue<R>(right, ctx, b)) return false;
+        return Value::heldFloat(floatArith<O>(a, b), out);
+    }
+
+private:
+    Operand left, right;
+};
+
+template <Op O, Leaf L> std::unique_ptr<FloatStep> floatOp(Operand& l, Operand& r) {
+    switch (r.kind) {
+    case Leaf::Var:
+        return std::make_unique<FloatOp<O, L, Leaf::Var>>(std::move(l), std::move(r));
+    case Leaf::Const:
+        return std::make_unique<FloatOp<O, L, Leaf::Const>>(std::move(l), std::move(r));
+    case Leaf::Node:
+        return std::make_unique<FloatOp<O, L, Leaf::Node>>(std::move(l), std::move(r));
+    case Leaf::Step:
+        break;
+    }
+    return std::make_unique<FloatOp<O, L, Leaf::Step>>(std::move(l), std::move(r));
+}
+
+template <Op O> std::unique_ptr<FloatStep> floatOp(Operand& l, Operand& r) {
+    switch (l.kind) {
+    case Leaf::Var:
+        return floatOp<O, Leaf::Var>(l, r);
+    case Leaf::Const:
+        return floatOp<O, Leaf::Const>(l, r);
+    case Leaf::Node:
+        return floatOp<O, Leaf::Node>(l, r);
+    case Leaf::Step:
+        break;
+    }
+    return floatOp<O, Leaf::Step>(l, r);
+}
+
+// Steps nest at most this deep: evaluating and freeing one recurses once per level.
+constexpr uint32_t maxStepDepth = 64;
+// How many levels below an operand are looked at to tell that it has no effect.
+constexpr int effectScanDepth = 8;
+
+// The expression with its steps; computed by the steps when they can, by the tree otherwise.
+class FloatPlanNode final : public Node {
+public:
+    FloatPlanNode(NodePtr t, std::unique_ptr<FloatStep> s, uint32_t d)
+        : tree(std::move(t)), steps(std::move(s)), stepDepth(d) {
+        depth = tree->depth;
+    }
+    Value eval(Context& ctx) override {
+        double d;
+        if (steps && steps->eval(ctx, d)) [[likely]]
+            return Value::ofHeldFloat(d);
+        return tree->eval(ctx);
+    }
+    void dump(std::ostream& out, int indent) const override { tree->dump(out, indent); }
+    void releaseChildren(std::vector<Node*>& out) override { release(tree, out); }
+
+    NodePtr tree;
+    std::unique_ptr<FloatStep> steps; // null once an enclosing plan took them
+    uint32_t stepDepth;
+};
+
+// Evaluating `n` has no effect but its result or an error: operators over variables and
+// literals, looked at down to `levels` levels.
+bool withoutEffects(const Node* n, int levels) {
+    if (dynamic_cast<const LiteralNode*>(n) || dynamic_cast<const VarAccessNode*>(n)) return true;
+    if (levels == 0) return false;
+    if (auto* p = dynamic_cast<const FloatPlanNode*>(n))
+        return withoutEffects(p->tree.get(), levels);
+    auto* b = dynamic_cast<const BinOpNode*>(n);
+    return b && withoutEffects(b->left.get(), levels - 1) &&
+           withoutEffects(b->right.get(), levels - 1);
+}
+
+// A literal a step reads directly: a number held as one, not typed "string".
+bool numericLiteral(const Node* n, double& value, bool& isFloat) {
+    auto* lit = dynamic_cast<const LiteralNode*>(n);
+    if (!lit || !floatOperand(lit->constant(), value)) return false;
+    isFloat = lit->constant().type() == Type::Float;
+    return true;
+}
+
+// A float literal held as a number, or a plan with its steps.
+bool surelyFloat(const Node* n) {
+    if (auto* p = dynamic_cast<const FloatPlanNode*>(n)) return p->steps != nullptr;
+    double unused;
+    bool isFloat = false;
+    return numericLiteral(n, unused, isFloat) && isFloat;
+}
+
+// Whether `n` can be an operand of a step, and whether it is sure to give a float (a float
+// literal or a plan), which makes its parent a float operator.
+bool eligible(const Node* n, bool& certain, uint32_t& depth) {
+    double unused;
+    certain = false;
+    if (auto* p = dynamic_cast<const FloatPlanNode*>(n)) {
+        if (!p->steps) return false;
+        certain = true;
+        depth = p->stepDepth;
+        return true;
+    }
+    if (numericLiteral(n, unused, certain)) return true;
+    if (dynamic_cast<const VarAccessNode*>(n)) return true;
+    return dynamic_cast<const BinOpNode*>(n) && withoutEffects(n, effectScanDepth);
+}
+
+// The operand `eligible` accepted; a plan below gives its steps up.
+Operand take(Node* n) {
+    Operand o;
+    bool isFloat;
+    if (auto* p = dynamic_cast<FloatPlanNode*>(n)) {
+        o.kind = Leaf::Step;
+        o.step = std::move(p->steps);
+    } else if (numericLiteral(n, o.constant, isFloat)) {
+        o.kind = Leaf::Const;
+    } else if (auto* var = dynamic_cast<VarAccessNode*>(n)) {
+        o.kind = Leaf::Var;
+        o.slot = &var->binding.var;
+    } else {
+        o.kind = Leaf::Node;
+        o.node = n;
+    }
+    return o;
+}
+
+} // namespace
+
+NodePtr withFloatPlan(NodePtr tree) {
+    auto* b = dynamic_cast<BinOpNode*>(tree.get());
+    if (!b || !isArithmetic(b->op)) return tree;
+    bool leftFloat, rightFloat;
+    uint32_t leftDepth = 0, rightDepth = 0;
+    // Both operands are checked before either gives anything up, the cheap test first.
+    if (!surelyFloat(b->left.get()) && !surelyFloat(b->right.get())) return tree;
+    if (!eligible(b->left.get(), leftFloat, leftDepth) ||
+        !eligible(b->right.get(), rightFloat, rightDepth) || !(leftFloat || rightFloat))
+        return tree;
+    const uint32_t depth = 1 + std::max(leftDepth, rightDepth);
+    if (depth > maxStepDepth) return tree;
+    Operand l = take(b->left.get());
+    Operand r = take(b->right.get());
+    auto steps = withOp(b->op, [&](auto o) -> std::unique_ptr<FloatStep> {
+        if constexpr (isArithmetic(o()))
+            return floatOp<o()>(l, r);
+        else
+            return nullptr; // refused above
+    });
+    return makeNode<FloatPlanNode>(std::move(tree), std::move(steps), depth);
+}
+
+} // namespace zivorev

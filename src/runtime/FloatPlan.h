@@ -1,0 +1,17 @@
+#pragma once
+// Float arithmetic computed on bare doubles. An arithmetic operator with a float literal for an
+// operand, or with such an operator below it, gives a float result whenever its operands are
+// numbers: a tree of them over variables and literals then runs as a small tree of steps on
+// doubles, each rounded to six decimals as a float result is, without building a value per
+// operator. A step that meets anything else (text, a string-typed operand, a result that would be
+// kept as text) gives up, and the operator tree computes the whole expression instead. Nothing in
+// such a tree has an effect, so computing part of it twice changes nothing a script could see; and
+// the steps run in the tree's order, so an error raised on the way is the one the tree raises.
+#include "Node.h"
+
+namespace zivorev {
+
+// `tree`, as BinOpNode::make built it, or a node that computes it as float steps where it can.
+NodePtr withFloatPlan(NodePtr tree);
+
+} // namespace zivorev
