@@ -76,10 +76,21 @@ Condition Condition::of(const Node* condition) {
     auto* test = dynamic_cast<const BinOpNode*>(condition);
     if (!test || (test->op != Op::Less && test->op != Op::Greater)) return t;
     const DirectRead left = DirectRead::of(test->left.get());
-    const DirectRead right = DirectRead::of(test->right.get());
+    DirectRead right = DirectRead::of(test->right.get());
+    uint32_t offset = 0;
+    auto* sum = dynamic_cast<const BinOpNode*>(test->right.get());
+    if (sum && (sum->op == Op::Add || sum->op == Op::Sub)) {
+        auto* k = dynamic_cast<const LiteralNode*>(sum->right.get());
+        int32_t n;
+        if (k && k->constant().plainInt(n)) {
+            right = DirectRead::of(sum->left.get());
+            offset = sum->op == Op::Add ? uint32_t(n) : 0u - uint32_t(n);
+        }
+    }
     if (!left.variable || !right.usable()) return t;
     t.left = left.slot;
     t.right = right.slot;
+    t.offset = offset;
     t.less = test->op == Op::Less;
     return t;
 }

@@ -40,14 +40,17 @@ public:
 };
 
 // A condition answered without a call to its node where it can be: `a < b` or `a > b` over a
-// variable and a variable or literal in place, any other integer expression by its plan, while
-// the values they read are plain integers, and a lone variable by its truth; anything else asks
-// the condition's node.
+// variable and a variable or literal, or such a one plus or minus a literal, in place, any other
+// integer expression by its plan, while the values they read are plain integers, and a lone
+// variable by its truth; anything else asks the condition's node.
 struct Condition {
     static Condition of(const Node* condition);
     bool passes(Node& condition, Context& ctx) const {
         int32_t a, b;
-        if (left && left->plainInt(a) && right->plainInt(b)) return less ? a < b : a > b;
+        if (left && left->plainInt(a) && right->plainInt(b)) {
+            b = int32_t(uint32_t(b) + offset); // wraps, as `+` and `-` do
+            return less ? a < b : a > b;
+        }
         if (plan && plan->run(a)) return plan->comparison && a != 0; // no integer is "true"
         if (flag) return Context::readVar(*flag).isTrue();
         return condition.test(ctx);
@@ -55,6 +58,7 @@ struct Condition {
 
     const Value* left = nullptr;
     const Value* right = nullptr;
+    uint32_t offset = 0; // `a < b + k`, `a < b - k` with a literal k
     bool less = true;
     const IntPlan* plan = nullptr;
     const Binding* flag = nullptr; // a condition that is one variable
