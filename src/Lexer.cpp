@@ -2,6 +2,7 @@
 
 #include "runtime/Error.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -166,50 +167,55 @@ uint64_t Lexer::shebangEnd() const {
 }
 
 bool Lexer::scanToken(Token& out) {
-    const std::string& s = *source;
-    const uint64_t n = s.size();
-    if (pos == 0) pos = shebangEnd();
-    while (pos < n) {
-        const unsigned char ch = s[pos];
-        const bool hasNext = pos + 1 < n;
-        const unsigned char next = hasNext ? s[pos + 1] : 0;
-        if (isSpace(ch)) {
-            if (ch == '\n') ++line;
-            ++pos;
+    const char* const s = source->data();
+    const uint64_t n = source->size();
+    // Blanks and comments, with the cursor and the line count held locally: most of a script's
+    // bytes pass here.
+    uint64_t p = pos == 0 ? shebangEnd() : pos;
+    int32_t lines = line;
+    for (;;) {
+        while (p < n && isSpace(s[p])) {
+            if (s[p] == '\n') ++lines;
+            ++p;
+        }
+        if (p + 1 < n && s[p] == '/' && s[p + 1] == '/') {
+            const void* end = std::memchr(s + p, '\n', n - p);
+            p = end ? uint64_t(static_cast<const char*>(end) - s) : n;
             continue;
         }
-        if (ch == '/' && hasNext && next == '/') {
-            while (pos < n && s[pos] != '\n')
-                ++pos;
-            continue;
-        }
-        if (isDigit(ch)) {
-            out = scanNumber();
-        } else if (ch == '"') {
-            out = scanString();
-        } else if (isLetter(ch) || ch == '_') {
-            out = scanWord();
-        } else if (hasNext && isPair(ch, next)) {
-            TokenType t = ch == '='   ? TokenType::EqualEqual
-                          : ch == '!' ? TokenType::NotEqual
-                          : ch == '+' ? TokenType::PlusPlus
-                          : ch == '&' ? TokenType::AndAnd
-                                      : TokenType::OrOr;
-            out = {t, line, view(pos, pos + 2)};
-            pos += 2;
-        } else {
-            bool found;
-            TokenType t = singleByteKind(ch, found);
-            if (!found) {
-                throw RuntimeError("Runtime Error: Unknown character '" + std::string(1, char(ch)) +
-                                   "' at line " + std::to_string(line));
-            }
-            out = {t, line, view(pos, pos + 1)};
-            ++pos;
-        }
-        return true;
+        break;
     }
-    return false;
+    pos = p;
+    line = lines;
+    if (p >= n) return false;
+    const unsigned char ch = s[p];
+    const bool hasNext = p + 1 < n;
+    const unsigned char next = hasNext ? s[p + 1] : 0;
+    if (isDigit(ch)) {
+        out = scanNumber();
+    } else if (ch == '"') {
+        out = scanString();
+    } else if (isLetter(ch) || ch == '_') {
+        out = scanWord();
+    } else if (hasNext && isPair(ch, next)) {
+        TokenType t = ch == '='   ? TokenType::EqualEqual
+                      : ch == '!' ? TokenType::NotEqual
+                      : ch == '+' ? TokenType::PlusPlus
+                      : ch == '&' ? TokenType::AndAnd
+                                  : TokenType::OrOr;
+        out = {t, line, view(pos, pos + 2)};
+        pos += 2;
+    } else {
+        bool found;
+        TokenType t = singleByteKind(ch, found);
+        if (!found) {
+            throw RuntimeError("Runtime Error: Unknown character '" + std::string(1, char(ch)) +
+                               "' at line " + std::to_string(line));
+        }
+        out = {t, line, view(pos, pos + 1)};
+        ++pos;
+    }
+    return true;
 }
 
 // number -> digits [ "." digits ]
@@ -270,12 +276,14 @@ Token Lexer::scanWord() {
     const std::string& s = *source;
     const uint64_t n = s.size();
     const uint64_t start = pos;
+    uint64_t p = pos;
     bool underscore = false;
-    while (pos < n && isWordByte(s[pos])) {
-        if (s[pos] == '_') underscore = true;
-        ++pos;
+    while (p < n && isWordByte(s[p])) {
+        if (s[p] == '_') underscore = true;
+        ++p;
     }
-    const std::string_view word = view(start, pos);
+    pos = p;
+    const std::string_view word = view(start, p);
     return {underscore ? TokenType::Identifier : wordKind(word), line, word};
 }
 
