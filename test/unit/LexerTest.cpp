@@ -175,12 +175,38 @@ const std::vector<TokenCase> tokenCases = {
       {Num, "2", 1},
       {Semi, ";", 1},
       {Eof, "", 1}}},
+    {"NearKeywordsAreIdentifiers",
+     "i in inp Print prints fo forr strin voids vo a w g getx e elsewhere t tru u",
+     {{Id, "i", 1},         {Id, "in", 1},   {Id, "inp", 1},   {Id, "Print", 1}, {Id, "prints", 1},
+      {Id, "fo", 1},        {Id, "forr", 1}, {Id, "strin", 1}, {Id, "voids", 1}, {Id, "vo", 1},
+      {Id, "a", 1},         {Id, "w", 1},    {Id, "g", 1},     {Id, "getx", 1},  {Id, "e", 1},
+      {Id, "elsewhere", 1}, {Id, "t", 1},    {Id, "tru", 1},   {Id, "u", 1},     {Eof, "", 1}}},
+    {"EscapedLiteralsSideBySide",
+     R"("a\"b" "\\" x "\n"//c)",
+     {{Str, "a\"b", 1}, {Str, "\\", 1}, {Id, "x", 1}, {Str, "\n", 1}, {Eof, "", 1}}},
 };
+
+// The interpreter's way through a text: the whole of it checked first, then scanned again token
+// by token. The check must leave the text as it found it.
+std::vector<Tok> checkThenLex(const std::string& source) {
+    Lexer lexer(source);
+    lexer.check();
+    std::vector<Tok> out;
+    for (;;) {
+        const zivorev::Token t = lexer.next();
+        out.push_back({static_cast<int>(t.type), std::string(t.text), static_cast<int>(t.line)});
+        if (t.type == zivorev::TokenType::EndOfFile) return out;
+    }
+}
 
 class LexerTokens : public testing::TestWithParam<TokenCase> {};
 
 TEST_P(LexerTokens, ProducesExpectedStream) {
     EXPECT_EQ(lex(GetParam().source), GetParam().expected);
+}
+
+TEST_P(LexerTokens, CheckThenNextGivesTheSameStream) {
+    EXPECT_EQ(checkThenLex(GetParam().source), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LexerTokens, testing::ValuesIn(tokenCases),
