@@ -3,8 +3,9 @@
 // running user-function call, whose parent is the caller's scope. Since a call scope exists only
 // while its call runs and only the innermost one is ever evaluated in, the call scopes form a
 // stack, and every name's nearest binding is kept in place in its Binding: a call that declares a
-// name saves the binding it hides on a stack of saved bindings and restores it when it returns.
-// The parser resolves each name to its Binding once, so no lookup ever searches.
+// name saves the binding it hides and restores it when it returns, its parameters' in its own
+// frame, its body's declarations' on a stack of saved bindings. The parser resolves each name to
+// its Binding once, so no lookup ever searches.
 #include "Binding.h"
 
 #include <cstddef>
