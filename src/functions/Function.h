@@ -65,7 +65,7 @@ public:
     // Fixed when the definition is registered.
     uint32_t arity;
     bool distinctParams; // no two parameters share a name
-    bool declares;       // the body has a declaration, at any depth: the call must save marks
+    bool declares;       // the body may declare, at any depth: the call must save marks
     bool frameOnly;      // distinctParams and not declares: the call's frame holds all it hides
     std::vector<BodyStep> steps; // the body, as a call runs it
 };
