@@ -12,6 +12,8 @@ namespace zivorev {
 class Array {
 public:
     size_t size() const { return general ? values.size() : ints.size(); }
+    // Whether the elements are still bare integers, each typed "int".
+    bool holdsOnlyInts() const { return !general; }
 
     // Replaces the contents by `count` elements {"int", "0"}. Throws bad_alloc when that would
     // take more than the memory bound allows.

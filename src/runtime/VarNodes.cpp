@@ -107,6 +107,9 @@ ArrayGetNode::ArrayGetNode(Binding& b, NodePtr i)
 }
 
 Value ArrayGetNode::eval(Context& ctx) {
+    // An array of bare integers holds every element typed "int", as the plan's result is.
+    int32_t n;
+    if (plan && plan->run(n) && binding.array->holdsOnlyInts()) return Value::ofInt(Type::Int, n);
     const int32_t i = indexOf(directIndex, index, ctx);
     return indexed(binding, i).get(size_t(i));
 }

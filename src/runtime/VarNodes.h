@@ -117,7 +117,8 @@ private:
     friend class IntPlan;
     DirectRead directIndex;
     // The read as part of integer arithmetic, where the index is eligible. Its result does not
-    // keep the element's type name, so this node's own evaluation never uses it.
+    // keep the element's type name, so this node's own evaluation uses it only where every
+    // element is typed "int".
     std::unique_ptr<IntPlan> plan;
 };
 
