@@ -87,10 +87,7 @@ template <Op O> std::unique_ptr<FloatStep> floatOp(Operand& l, Operand& r) {
     return floatOp<O, Leaf::Step>(l, r);
 }
 
-// Steps nest at most this deep: evaluating and freeing one recurses once per level.
-constexpr uint32_t maxStepDepth = 64;
-// How many levels below an operand are looked at to tell that it has no effect.
-constexpr int effectScanDepth = 8;
+} // namespace
 
 // The expression with its steps; computed by the steps when they can, by the tree otherwise.
 class FloatPlanNode final : public Node {
@@ -112,6 +109,13 @@ public:
     std::unique_ptr<FloatStep> steps; // null once an enclosing plan took them
     uint32_t stepDepth;
 };
+
+namespace {
+
+// Steps nest at most this deep: evaluating and freeing one recurses once per level.
+constexpr uint32_t maxStepDepth = 64;
+// How many levels below an operand are looked at to tell that it has no effect.
+constexpr int effectScanDepth = 8;
 
 // Evaluating `n` has no effect but its result or an error: operators over variables and
 // literals, looked at down to `levels` levels.
@@ -199,6 +203,20 @@ NodePtr withFloatPlan(NodePtr tree) {
             return nullptr; // refused above
     });
     return makeNode<FloatPlanNode>(std::move(tree), std::move(steps), depth);
+}
+
+const FloatPlanNode* floatPlanOf(const Node* expr) {
+    auto* p = dynamic_cast<const FloatPlanNode*>(expr);
+    return p && p->steps ? p : nullptr;
+}
+
+void assignFloatPlan(Binding& b, const FloatPlanNode& expr, Context& ctx) {
+    double d;
+    if (expr.steps->eval(ctx, d) && !b.var.isAbsent()) [[likely]] {
+        b.var.assignHeldFloat(d);
+        return;
+    }
+    Context::setVar(b, expr.tree->eval(ctx));
 }
 
 } // namespace zivorev

@@ -14,4 +14,10 @@ namespace zivorev {
 // `tree`, as BinOpNode::make built it, or a node that computes it as float steps where it can.
 NodePtr withFloatPlan(NodePtr tree);
 
+class FloatPlanNode;
+// The expression as withFloatPlan built it with float steps, or null.
+const FloatPlanNode* floatPlanOf(const Node* expr);
+// `b = expr` for an expression floatPlanOf gave: the result goes into the variable in place.
+void assignFloatPlan(Binding& b, const FloatPlanNode& expr, Context& ctx);
+
 } // namespace zivorev

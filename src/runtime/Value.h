@@ -171,6 +171,18 @@ public:
         release();
         head = (head & typeMask) | pack(Type(0), Rep::Int, n);
     }
+    // Replaces the text by that of the float result held as d (which heldFloat gave), keeping the
+    // type name (assignment to a variable).
+    void assignHeldFloat(double d) noexcept {
+        const auto n = int32_t(d);
+        release();
+        if (double(n) == d && (n != 0 || !std::signbit(d))) {
+            head = (head & typeMask) | pack(Type(0), Rep::Int, n);
+        } else {
+            head = (head & typeMask) | pack(Type(0), Rep::Float, 0);
+            dbl = d;
+        }
+    }
     // An element an integer array can keep as a bare integer: typed "int" and held as one.
     bool isPlainInt() const noexcept { return (head & (repMask | typeMask)) == 0; }
 

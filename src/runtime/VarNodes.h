@@ -1,6 +1,7 @@
 #pragma once
 // Nodes that declare and change variables and arrays.
 #include "ExprNodes.h"
+#include "FloatPlan.h"
 
 #include <string>
 
@@ -51,7 +52,10 @@ public:
     void exec(Context& ctx) override {
         int32_t n;
         if (!plan || !plan->run(n)) {
-            Context::setVar(binding, expr->eval(ctx));
+            if (floatPlan)
+                assignFloatPlan(binding, *floatPlan, ctx);
+            else
+                Context::setVar(binding, expr->eval(ctx));
         } else if (plan->comparison || binding.var.isAbsent()) [[unlikely]] {
             Context::setVar(binding, plan->valueOf(n));
         } else {
@@ -66,6 +70,7 @@ public:
 
 private:
     const IntPlan* plan; // the expression's, if it has one
+    const FloatPlanNode* floatPlan;
 };
 
 class ArrayDeclNode : public StatementNode {
