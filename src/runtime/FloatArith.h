@@ -3,10 +3,15 @@
 // written so that they inline and never call into the maths library on the common path.
 #include "Operator.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
 namespace zivorev {
+
+// The exact methods count on each operation being rounded to a double on its own: no wider
+// intermediate precision, and (see CMakeLists.txt) no contraction into fused operations.
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must be evaluated in double precision");
 
 // The exact error of the rounded product p = wide * narrow, so that wide * narrow == p + error.
 // `narrow` must be an integer of at most 26 significant bits, |wide| below 2^990 and |p| either 0
@@ -42,8 +47,8 @@ inline constexpr double remainderQuotientLimit = 0x1p26;
 // place no larger than B in magnitude, so a double, and it is computed exactly: with q * B =
 // ph + pl exactly, A - ph is exact by Sterbenz's lemma (ph lies within a factor of two of A) and
 // (A - ph) - pl is T itself. T is the remainder when q = Q, and the remainder less B when q = Q +
-// 1, which is then negative; adding B back is exact for the same reason. fmod gives the result the
-// sign of a, zero included.
+// 1, which is then negative; adding B back is exact for the same reason. A fused multiply-add
+// gives T in one step. fmod gives the result the sign of a, zero included.
 inline double floatRemainder(double a, double b) noexcept {
     const double dividend = std::fabs(a), divisor = std::fabs(b);
     if (dividend < divisor) return a; // also b infinite and a finite; false for any nan
