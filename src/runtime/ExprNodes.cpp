@@ -105,7 +105,7 @@ template <Op O> Value applyFor(Value l, const Value& r) {
         }
         if (l.type() == Type::Float || r.type() == Type::Float) {
             const double a = toDoubleFor(l, operatorName<O>());
-            return Value::ofFloat(floatArith<O>(a, toDoubleFor(r, operatorName<O>())));
+            return Value::ofFloat(textFloatArith<O>(a, toDoubleFor(r, operatorName<O>())));
         }
         const int32_t a = toIntFor(l, operatorName<O>());
         return Value::ofInt(Type::Int, intArith<O>(a, toIntFor(r, operatorName<O>())));

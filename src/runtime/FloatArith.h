@@ -78,4 +78,16 @@ template <Op O> inline double floatArith(double a, double b) noexcept {
     if constexpr (O == Op::Mod) return floatRemainder(a, b);
 }
 
+// floatArith on operands read from text, which may both be nan. Which nan a sum or a product keeps
+// then is the compiler's choice of operand order, so it is fixed here: the right operand's for `+`
+// and `*`, the left one's for `-` and `/`, as the machine's own operand order gives for a
+// difference and a quotient. (Numbers held as numbers are never nan.)
+template <Op O> inline double textFloatArith(double a, double b) noexcept {
+    if constexpr (O != Op::Mod) {
+        if (std::isnan(a) && std::isnan(b)) [[unlikely]]
+            return O == Op::Add || O == Op::Mul ? b : a;
+    }
+    return floatArith<O>(a, b);
+}
+
 } // namespace zivorev
