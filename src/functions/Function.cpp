@@ -175,21 +175,25 @@ const FuncDefNode& calleeOf(const Binding& binding, size_t arity) {
 // guard's return at that return.
 inline Value runBody(const FuncDefNode& fn, Context& ctx) {
     for (const BodyStep& s : fn.steps) {
-        const Node* at = s.statement;
-        try {
-            if (s.kind == BodyStep::Kind::Guard) {
-                if (!s.test.passes(*s.condition, ctx)) continue;
-                at = s.ret;
-                return s.ret->value(ctx);
+        if (s.kind == BodyStep::Kind::Guard) {
+            bool holds = false;
+            try {
+                holds = s.test.passes(*s.condition, ctx);
+            } catch (const std::exception& e) {
+                placeError(e, *s.statement);
             }
-            if (s.kind == BodyStep::Kind::Return) return s.ret->value(ctx);
-            s.statement->exec(ctx);
-            if (!ctx.returning) continue;
-            ctx.returning = false;
-            return std::move(ctx.returned);
-        } catch (const std::exception& e) {
-            placeError(e, *at);
+            if (!holds) continue;
         }
+        try {
+            if (s.kind != BodyStep::Kind::Run) return s.ret->value(ctx);
+            s.statement->exec(ctx);
+        } catch (const std::exception& e) {
+            if (s.kind == BodyStep::Kind::Run) placeError(e, *s.statement);
+            placeError(e, *s.ret);
+        }
+        if (!ctx.returning) continue;
+        ctx.returning = false;
+        return std::move(ctx.returned);
     }
     return Value::voidValue();
 }
