@@ -102,7 +102,13 @@ FuncDefNode::FuncDefNode(std::string rt, Symbol name, std::vector<FuncParam> ps,
                          std::shared_ptr<BlockNode> b)
     : returnType(std::move(rt)), name(name), params(std::move(ps)), body(std::move(b)),
       arity(uint32_t(params.size())), distinctParams(namesDistinct(params)),
-      declares(mayDeclare(*body)), frameOnly(distinctParams && !declares), steps(stepsOf(*body)) {}
+      declares(mayDeclare(*body)), frameOnly(distinctParams && !declares), steps(stepsOf(*body)) {
+    bindings.reserve(params.size());
+    for (const FuncParam& p : params) {
+        bindings.push_back(p.binding);
+        p.binding->parameter = true;
+    }
+}
 
 void FuncDefNode::dump(std::ostream& out, int indent) const {
     dumpIndent(out, indent);
@@ -201,27 +207,21 @@ inline Value runBody(const FuncDefNode& fn, Context& ctx) {
 // The parameters of a call whose N parameter names are distinct, bound for as long as it lives.
 // A call's scope starts empty, so each parameter hides its name's binding: the hidden ones are
 // kept in the call's own frame, in the slots that held the arguments, and exchanged back when the
-// call ends, normally or by an error.
+// call ends, normally or by an error. They are bound before the call's scope opens, so that
+// what its body declares is put back first.
 template <size_t N> class ParamBinding {
 public:
-    ParamBinding(Context& ctx, const FuncParam* params, Context::SavedVar* slots)
-        : ctx(ctx), frame{ctx.paramFrames, slots, N} {
+    ParamBinding(Context& ctx, const FuncDefNode& fn, Value* slots)
+        : ctx(ctx), frame{ctx.paramFrames, slots, fn.bindings.data(), N, ctx.depth + 1} {
         ctx.paramFrames = &frame;
         for (size_t i = 0; i < N; ++i) {
-            Binding& b = *params[i].binding;
-            slots[i].binding = &b;
-            slots[i].depth = b.varDepth;
-            slots[i].var.setType(params[i].kind);
-            swap(slots[i].var, b.var);
-            b.varDepth = ctx.depth;
+            slots[i].setType(fn.params[i].kind);
+            swap(slots[i], frame.bindings[i]->var);
         }
     }
     ~ParamBinding() {
-        for (size_t i = N; i-- > 0;) {
-            Context::SavedVar& s = frame.hidden[i];
-            swap(s.var, s.binding->var);
-            s.binding->varDepth = s.depth;
-        }
+        for (size_t i = N; i-- > 0;)
+            swap(frame.hidden[i], frame.bindings[i]->var);
         ctx.paramFrames = frame.outer;
     }
     ParamBinding(const ParamBinding&) = delete;
@@ -246,20 +246,20 @@ private:
 
 // Binds the evaluated arguments in order and runs the body; with two parameters of one name the
 // later replaces the earlier.
-template <size_t N> Value invoke(Context& ctx, const FuncDefNode& fn, Context::SavedVar* slots) {
+template <size_t N> Value invoke(Context& ctx, const FuncDefNode& fn, Value* slots) {
     if (fn.frameOnly) [[likely]] {
+        ParamBinding<N> bound(ctx, fn, slots);
         DepthScope scope(ctx);
-        ParamBinding<N> bound(ctx, fn.params.data(), slots);
         return runBody(fn, ctx);
     }
     if (fn.distinctParams) {
+        ParamBinding<N> bound(ctx, fn, slots);
         CallScope scope(ctx);
-        ParamBinding<N> bound(ctx, fn.params.data(), slots);
         return runBody(fn, ctx);
     }
     CallScope scope(ctx);
     for (size_t i = 0; i < N; ++i)
-        ctx.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(slots[i].var));
+        ctx.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(slots[i]));
     return runBody(fn, ctx);
 }
 
@@ -295,7 +295,7 @@ private:
             return runBody(fn, ctx);
         } else {
             // A braced list runs in order, building each argument in its slot.
-            Context::SavedVar slots[] = {{nullptr, argument(I, ctx), 0}...};
+            Value slots[] = {argument(I, ctx)...};
             return invoke<N>(ctx, fn, slots);
         }
     }

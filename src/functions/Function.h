@@ -67,6 +67,7 @@ public:
     bool distinctParams; // no two parameters share a name
     bool declares;       // the body may declare, at any depth: the call must save marks
     bool frameOnly;      // distinctParams and not declares: the call's frame holds all it hides
+    std::vector<Binding*> bindings; // the parameters', in order
     std::vector<BodyStep> steps; // the body, as a call runs it
 };
 

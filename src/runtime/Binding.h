@@ -25,6 +25,9 @@ struct Binding {
     std::unique_ptr<Array> globalArray;
     std::shared_ptr<FuncDefNode> function; // functions exist only in the global scope
     Symbol name;
+    // Some definition has a parameter of this name: a call may hide `var` without recording it in
+    // varDepth.
+    bool parameter = false;
 };
 
 } // namespace zivorev

@@ -18,26 +18,34 @@ void Context::missingArray(Symbol name) {
 
 void Context::defineGlobalVar(Binding& b, Type type, Value&& v) {
     v.setType(type);
-    if (b.varDepth == 0) {
+    // A declaration in a running call that hid the name set varDepth; parameters do not.
+    if (b.varDepth == 0 && !b.parameter) {
         b.var = std::move(v);
         return;
     }
-    // Hidden by running calls: the outermost of them saved the global binding, and that is the one
-    // binding of this name saved with depth 0.
+    // Else the global binding is the one saved by the oldest call that hides the name, if any
+    // does: the first saved declaration of it, or the outermost parameter frame binding it,
+    // whichever call is shallower. A call binds its parameters before its body declares anything.
+    Value* oldest = &b.var;
+    uint32_t oldestDepth = UINT32_MAX;
     for (SavedVar& s : saved) {
-        if (s.binding == &b && s.depth == 0) {
-            s.var = std::move(v);
-            return;
+        if (s.binding == &b) {
+            oldest = &s.var;
+            oldestDepth = s.by;
+            break;
         }
     }
     for (ParamFrame* f = paramFrames; f; f = f->outer) {
-        for (size_t i = 0; i < f->count; ++i) {
-            if (f->hidden[i].binding == &b && f->hidden[i].depth == 0) {
-                f->hidden[i].var = std::move(v);
-                return;
+        if (f->depth > oldestDepth) continue;
+        for (uint32_t i = 0; i < f->count; ++i) {
+            if (f->bindings[i] == &b) {
+                oldest = &f->hidden[i];
+                oldestDepth = f->depth;
+                break;
             }
         }
     }
+    *oldest = std::move(v);
 }
 
 void Context::defineArray(Binding& b, size_t size) {

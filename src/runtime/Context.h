@@ -82,18 +82,23 @@ public:
     // How many user-function calls are running.
     uint32_t depth = 0;
 
-    // A variable binding a call has hidden, to be put back when it ends.
+    // A variable binding a declaration in a call has hidden, to be put back when the call ends.
     struct SavedVar {
         Binding* binding;
         Value var;
-        uint32_t depth;
+        uint32_t depth; // the hidden binding's varDepth
+        uint32_t by;    // the depth of the call that hid it
     };
-    // The bindings a call's parameters hide, kept in the call's own frame (see ParamScope);
-    // the frames of the running calls are linked, innermost first.
+    // The bindings a call's parameters hide, kept in the call's own frame (see ParamBinding), in
+    // parameter order; the frames of the running calls are linked, innermost first. Parameters do
+    // not record their depth in the binding: only a `global` declaration needs to know that a
+    // parameter hides its name, and it looks here.
     struct ParamFrame {
         ParamFrame* outer;
-        SavedVar* hidden;
-        size_t count;
+        Value* hidden;
+        Binding* const* bindings; // the parameters'
+        uint32_t count;
+        uint32_t depth; // the call's
     };
     ParamFrame* paramFrames = nullptr;
 
@@ -114,10 +119,10 @@ private:
         size_t size() const { return size_t(top - base); }
         SavedVar* begin() { return base; }
         SavedVar* end() { return top; }
-        void push(Binding* b, Value&& v, uint32_t d) {
+        void push(Binding* b, Value&& v, uint32_t d, uint32_t by) {
             if (top == limit) [[unlikely]]
                 grow();
-            new (top) SavedVar{b, std::move(v), d};
+            new (top) SavedVar{b, std::move(v), d, by};
             ++top;
         }
         // Puts back the bindings above `mark`, innermost first.
@@ -150,7 +155,7 @@ private:
     };
 
     void hideVar(Binding& b) {
-        saved.push(&b, std::move(b.var), b.varDepth);
+        saved.push(&b, std::move(b.var), b.varDepth, depth);
         b.varDepth = depth;
     }
     // Puts back every binding saved since the marks, innermost first.
