@@ -5,6 +5,13 @@
 
 namespace zivorev {
 
+class FloatStep {
+public:
+    virtual ~FloatStep() = default;
+    // The step's result, rounded as a float result is; false when the tree must compute it.
+    virtual bool eval(Context& ctx, double& out) const = 0;
+};
+
 namespace {
 
 // An operand a float operator reads as a double, as the operator nodes do: a number held as one
@@ -12,13 +19,6 @@ namespace {
 inline bool floatOperand(const Value& v, double& out) noexcept {
     return v.type() != Type::String && v.numeric(out);
 }
-
-class FloatStep {
-public:
-    virtual ~FloatStep() = default;
-    // The step's result, rounded as a float result is; false when the tree must compute it.
-    virtual bool eval(Context& ctx, double& out) const = 0;
-};
 
 // What an operand of a step is: a variable, a numeric literal, an operator subtree without float
 // literals (computed by its own node), or another step.
@@ -217,6 +217,157 @@ void assignFloatPlan(Binding& b, const FloatPlanNode& expr, Context& ctx) {
         return;
     }
     Context::setVar(b, expr.tree->eval(ctx));
+}
+
+namespace {
+
+// An operand of a checked step, read as the operator nodes read it: a number held as one and not
+// typed "string"; `isFloat` when it is typed "float".
+inline bool checkedOperand(const Value& v, double& out, bool& isFloat) noexcept {
+    const Type t = v.type();
+    isFloat = t == Type::Float;
+    return t != Type::String && v.numeric(out);
+}
+
+// What an operand of a checked step is: a variable, a numeric literal, a plan's steps (whose
+// result is a float), or an operator subtree, tried as checked steps and else computed by its
+// node (an integer subtree such as `2 * i + 1`).
+enum class Part : uint8_t { Var, Const, Plan, Sub };
+
+struct CheckedPart {
+    Part kind = Part::Const;
+    const Value* slot = nullptr;      // Var
+    double constant = 0;              // Const
+    bool constantFloat = false;       // Const
+    const FloatStep* plan = nullptr;  // Plan: owned by the plan node in the tree
+    std::unique_ptr<FloatStep> steps; // Sub, or null when it has none
+    Node* node = nullptr;             // Sub
+    mutable bool byNode = false;      // Sub: its node gave an integer last time
+};
+
+template <Part P>
+inline bool partValue(const CheckedPart& o, Context& ctx, double& out, bool& isFloat) {
+    if constexpr (P == Part::Var) {
+        return checkedOperand(*o.slot, out, isFloat);
+    } else if constexpr (P == Part::Const) {
+        out = o.constant;
+        isFloat = o.constantFloat;
+        return true;
+    } else if constexpr (P == Part::Plan) {
+        isFloat = true;
+        return o.plan->eval(ctx, out);
+    } else {
+        if (!o.byNode && o.steps && o.steps->eval(ctx, out)) {
+            isFloat = true;
+            return true;
+        }
+        const Value v = o.node->eval(ctx);
+        const bool ok = checkedOperand(v, out, isFloat);
+        o.byNode = !isFloat;
+        return ok;
+    }
+}
+
+template <Op O, Part L, Part R> class CheckedOp final : public FloatStep {
+public:
+    CheckedOp(CheckedPart l, CheckedPart r) : left(std::move(l)), right(std::move(r)) {}
+    bool eval(Context& ctx, double& out) const override {
+        double a, b;
+        bool af, bf;
+        if (!partValue<L>(left, ctx, a, af) || !partValue<R>(right, ctx, b, bf) || !(af || bf))
+            return false;
+        return Value::heldFloat(floatArith<O>(a, b), out);
+    }
+
+private:
+    CheckedPart left, right;
+};
+
+template <Op O, Part L> std::unique_ptr<FloatStep> checkedOp(CheckedPart& l, CheckedPart& r) {
+    switch (r.kind) {
+    case Part::Var:
+        return std::make_unique<CheckedOp<O, L, Part::Var>>(std::move(l), std::move(r));
+    case Part::Const:
+        return std::make_unique<CheckedOp<O, L, Part::Const>>(std::move(l), std::move(r));
+    case Part::Plan:
+        return std::make_unique<CheckedOp<O, L, Part::Plan>>(std::move(l), std::move(r));
+    case Part::Sub:
+        break;
+    }
+    return std::make_unique<CheckedOp<O, L, Part::Sub>>(std::move(l), std::move(r));
+}
+
+template <Op O> std::unique_ptr<FloatStep> checkedOp(CheckedPart& l, CheckedPart& r) {
+    switch (l.kind) {
+    case Part::Var:
+        return checkedOp<O, Part::Var>(l, r);
+    case Part::Const:
+        return checkedOp<O, Part::Const>(l, r);
+    case Part::Plan:
+        return checkedOp<O, Part::Plan>(l, r);
+    case Part::Sub:
+        break;
+    }
+    return checkedOp<O, Part::Sub>(l, r);
+}
+
+std::unique_ptr<FloatStep> checkedSteps(Node* n, uint32_t levels);
+
+// `n` as an operand of a checked step; false when it cannot be one.
+bool checkedPart(Node* n, uint32_t levels, CheckedPart& o) {
+    if (auto* p = dynamic_cast<FloatPlanNode*>(n)) {
+        if (!p->steps) return false;
+        o.kind = Part::Plan;
+        o.plan = p->steps.get();
+        return true;
+    }
+    if (numericLiteral(n, o.constant, o.constantFloat)) {
+        o.kind = Part::Const;
+        return true;
+    }
+    if (auto* var = dynamic_cast<VarAccessNode*>(n)) {
+        o.kind = Part::Var;
+        o.slot = &var->binding.var;
+        return true;
+    }
+    auto* b = dynamic_cast<BinOpNode*>(n);
+    if (!b || !isArithmetic(b->op) || levels == 0) return false;
+    o.kind = Part::Sub;
+    o.node = n;
+    o.steps = checkedSteps(n, levels - 1);
+    return o.steps != nullptr;
+}
+
+// The checked steps of an arithmetic operator over variables, literals, plans and such operators,
+// or null. Everything in it is free of effects, so computing part of it twice changes nothing.
+std::unique_ptr<FloatStep> checkedSteps(Node* n, uint32_t levels) {
+    auto* b = dynamic_cast<BinOpNode*>(n);
+    if (!b || !isArithmetic(b->op)) return nullptr;
+    CheckedPart l, r;
+    if (!checkedPart(b->left.get(), levels, l) || !checkedPart(b->right.get(), levels, r))
+        return nullptr;
+    if (l.kind == Part::Const && r.kind == Part::Const) return nullptr;
+    return withOp(b->op, [&](auto o) -> std::unique_ptr<FloatStep> {
+        if constexpr (isArithmetic(o()))
+            return checkedOp<o()>(l, r);
+        else
+            return nullptr; // refused above
+    });
+}
+
+} // namespace
+
+FloatAssign::FloatAssign(Node* expr) {
+    if (!floatPlanOf(expr)) steps = checkedSteps(expr, maxStepDepth);
+}
+
+FloatAssign::~FloatAssign() = default;
+
+bool FloatAssign::assign(Binding& b, Context& ctx) const {
+    double d;
+    if (!steps->eval(ctx, d) || b.var.isAbsent()) return false;
+    b.var.assignHeldFloat(d);
+    return true;
 }
 
 } // namespace zivorev

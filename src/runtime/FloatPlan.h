@@ -9,6 +9,8 @@
 // the steps run in the tree's order, so an error raised on the way is the one the tree raises.
 #include "Node.h"
 
+#include <utility>
+
 namespace zivorev {
 
 // `tree`, as BinOpNode::make built it, or a node that computes it as float steps where it can.
@@ -19,5 +21,37 @@ class FloatPlanNode;
 const FloatPlanNode* floatPlanOf(const Node* expr);
 // `b = expr` for an expression floatPlanOf gave: the result goes into the variable in place.
 void assignFloatPlan(Binding& b, const FloatPlanNode& expr, Context& ctx);
+
+class FloatStep;
+class IntPlan;
+
+// `b = expr` for an arithmetic expression without a float literal (`total / i`, `(x + k / x) /
+// 2`), over variables and literals: float steps that check at run time, as the operators do, that
+// each operator gets a float-typed operand and no string-typed one. They run after the integer
+// plan declined; once they worked, the assignment's integer plan is parked here, so that they go
+// first without a test that integer assignments would pay, until they decline.
+class FloatAssign {
+public:
+    explicit FloatAssign(Node* expr);
+    ~FloatAssign();
+    FloatAssign(const FloatAssign&) = delete;
+    FloatAssign& operator=(const FloatAssign&) = delete;
+
+    // With `plan` declined or null: true when the steps assigned the variable.
+    bool run(Binding& b, Context& ctx, const IntPlan*& plan) {
+        if (!steps) return false;
+        if (assign(b, ctx)) [[likely]] {
+            if (plan) std::swap(plan, parked);
+            return true;
+        }
+        if (parked) std::swap(plan, parked);
+        return false;
+    }
+
+private:
+    bool assign(Binding& b, Context& ctx) const;
+    std::unique_ptr<FloatStep> steps; // null where the expression has no such steps
+    const IntPlan* parked = nullptr;  // the assignment's integer plan while the steps go first
+};
 
 } // namespace zivorev

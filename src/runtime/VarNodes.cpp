@@ -57,7 +57,7 @@ void DeclarationNode::dumpAs(std::ostream& out, int indent, const char* classNam
 
 VarAssignNode::VarAssignNode(Binding& b, NodePtr e)
     : binding(b), expr(std::move(e)), plan(IntPlan::of(expr.get())),
-      floatPlan(floatPlanOf(expr.get())) {
+      floatPlan(floatPlanOf(expr.get())), checkedFloat(expr.get()) {
     depth = 1 + expr->depth;
 }
 

@@ -52,6 +52,7 @@ public:
     void exec(Context& ctx) override {
         int32_t n;
         if (!plan || !plan->run(n)) {
+            if (checkedFloat.run(binding, ctx, plan)) return;
             if (floatPlan)
                 assignFloatPlan(binding, *floatPlan, ctx);
             else
@@ -71,6 +72,7 @@ public:
 private:
     const IntPlan* plan; // the expression's, if it has one
     const FloatPlanNode* floatPlan;
+    FloatAssign checkedFloat; // float steps for an expression without a float literal
 };
 
 class ArrayDeclNode : public StatementNode {
