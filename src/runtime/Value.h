@@ -151,11 +151,14 @@ public:
     // "float" and neither "string".
     static bool numericOperands(const Value& l, const Value& r, bool comparison, double& a,
                                 double& b) noexcept {
+        const uint64_t both = l.head | r.head;
+        if ((both & nonNumericReps) != 0) return false;
         const bool ls = l.type() == Type::String, rs = r.type() == Type::String;
-        if (comparison ? ls && rs
-                       : ls || rs || (l.type() != Type::Float && r.type() != Type::Float))
-            return false;
-        return l.numeric(a) && r.numeric(b);
+        // With neither typed "string", the bit only "float" and "string" have marks a float.
+        if (comparison ? ls && rs : ls || rs || (both & floatOrStringTypes) == 0) return false;
+        a = l.heldNumber();
+        b = r.heldNumber();
+        return true;
     }
     bool numeric(double& out) const noexcept {
         if (rep() == Rep::Int) {
@@ -215,12 +218,20 @@ private:
                   (uint64_t(Type::Bool) & floatOrStringTypes) == 0 &&
                   (uint64_t(Type::Void) & floatOrStringTypes) == 0 &&
                   (uint64_t(Type::Other) & floatOrStringTypes) == 0);
+    // The representation bits neither Int nor Float has: clear in a head held as a number.
+    static constexpr uint64_t nonNumericReps = repMask & ~(uint64_t(Rep::Float) << repShift);
+    static_assert((uint64_t(Rep::Bool) << repShift & nonNumericReps) != 0 &&
+                  (uint64_t(Rep::Str) << repShift & nonNumericReps) != 0 &&
+                  (uint64_t(Rep::Empty) << repShift & nonNumericReps) != 0 &&
+                  (uint64_t(Rep::Absent) << repShift & nonNumericReps) != 0);
     static constexpr uint64_t pack(Type t, Rep r, int32_t n) noexcept {
         return uint64_t(t) | uint64_t(r) << repShift | uint64_t(uint32_t(n)) << 32;
     }
     explicit Value(uint64_t h) noexcept : head(h), str(nullptr) {}
     Rep rep() const noexcept { return Rep((head & repMask) >> repShift); }
     int32_t num() const noexcept { return int32_t(uint32_t(head >> 32)); }
+    // The number of a value held as an integer or a float.
+    double heldNumber() const noexcept { return rep() == Rep::Int ? double(num()) : dbl; }
 
     void retain() const noexcept {
         if (rep() == Rep::Str) ++str->refs;
