@@ -43,21 +43,67 @@ IfNode::IfNode(NodePtr c, Owned<BlockNode> t, NodePtr e)
     : condition(std::move(c)), thenBlock(std::move(t)), elseBranch(std::move(e)),
       test(Condition::of(condition.get())) {
     depth = 1 + std::max({depthOf(condition), thenBlock->depth, depthOf(elseBranch)});
-    if (elseBranch && !elseBranch->line) elseBlock = dynamic_cast<BlockNode*>(elseBranch.get());
+    auto* next = elseBranch && elseBranch->line ? dynamic_cast<IfNode*>(elseBranch.get()) : nullptr;
+    if (!next) {
+        resetChain();
+        return;
+    }
+    // The chain below is taken over whole, so that a chain of any length runs in one loop; it is
+    // kept last clause first, so that taking it over costs the same at any length.
+    chain = std::move(next->chain);
+    chain.push_back({next->test, next->condition.get(), next->thenBlock.get(), next});
+    elseBlock = next->elseBlock;
+    elseIf = next->elseIf;
+    next->resetChain();
+}
+
+void IfNode::resetChain() {
+    chain.clear();
+    chain.shrink_to_fit();
+    elseBlock = nullptr;
+    elseIf = nullptr;
+    if (elseBranch && !elseBranch->line)
+        elseBlock = dynamic_cast<BlockNode*>(elseBranch.get());
+    else
+        elseIf = elseBranch.get();
 }
 
 void IfNode::exec(Context& ctx) {
-    if (test.passes(*condition, ctx)) {
+    if (test.passes(*condition, ctx))
         thenBlock->run(ctx);
-    } else if (elseBlock) {
+    else if (!chain.empty())
+        runChain(ctx);
+    else if (elseBlock)
         elseBlock->run(ctx);
-    } else if (elseBranch) {
-        // An else-if clause is a statement of its own line.
+    else if (elseIf)
+        runRest(ctx);
+}
+
+void IfNode::runChain(Context& ctx) {
+    for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
+        bool passes;
         try {
-            elseBranch->exec(ctx);
+            passes = c->test.passes(*c->condition, ctx);
         } catch (const std::exception& e) {
-            placeError(e, *elseBranch);
+            placeError(e, *c->at);
         }
+        if (passes) {
+            c->block->run(ctx);
+            return;
+        }
+    }
+    if (elseBlock)
+        elseBlock->run(ctx);
+    else if (elseIf)
+        runRest(ctx);
+}
+
+void IfNode::runRest(Context& ctx) {
+    // An else-if clause is a statement of its own line.
+    try {
+        elseIf->exec(ctx);
+    } catch (const std::exception& e) {
+        placeError(e, *elseIf);
     }
 }
 
@@ -158,7 +204,7 @@ void ForNode::exec(Context& ctx) {
         if (!next) continue;
         int32_t n, k = 1;
         if (count && count->plainInt(n) && (!by || by->plainInt(k)))
-            count->assignInt(int32_t(uint32_t(n) + uint32_t(k))); // wraps, as `+` does
+            count->setHeldInt(int32_t(uint32_t(n) + uint32_t(k))); // wraps, as `+` does
         else
             next->exec(ctx);
     }

@@ -81,8 +81,24 @@ public:
     NodePtr elseBranch;
 
 private:
+    // An else-if clause of the chain, answered here without a call to its IfNode; an error in its
+    // condition is placed at the clause's own line.
+    struct Clause {
+        Condition test;
+        Node* condition;
+        BlockNode* block;
+        const Node* at;
+    };
+    // What runs when no clause of `chain` passes: the final else block, or an else-if clause
+    // still to be run as a statement of its own (an IfNode whose chain another one took).
+    void resetChain();
+    [[gnu::noinline]] void runChain(Context& ctx);
+    [[gnu::noinline]] void runRest(Context& ctx);
+
     Condition test;
-    BlockNode* elseBlock = nullptr; // elseBranch, where it is a block
+    std::vector<Clause> chain;
+    BlockNode* elseBlock = nullptr;
+    Node* elseIf = nullptr;
 };
 
 class WhileNode : public StatementNode {

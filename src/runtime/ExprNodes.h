@@ -135,7 +135,7 @@ private:
         int32_t n;
         if (!binding.var.plainInt(n)) [[unlikely]]
             return slowIncrement();
-        binding.var.assignInt(int32_t(uint32_t(n) + 1u)); // wraps, as `+` does
+        binding.var.setHeldInt(int32_t(uint32_t(n) + 1u)); // wraps, as `+` does
         return n;
     }
     int32_t slowIncrement();

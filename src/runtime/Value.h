@@ -174,6 +174,11 @@ public:
         release();
         head = (head & typeMask) | pack(Type(0), Rep::Int, n);
     }
+    // Replaces the integer of a value that plainInt said holds one: no text to release, and the
+    // type name stays.
+    void setHeldInt(int32_t n) noexcept {
+        head = (head & 0xffffffffu) | uint64_t(uint32_t(n)) << 32;
+    }
     // Replaces the text by that of the float result held as d (which heldFloat gave), keeping the
     // type name (assignment to a variable).
     void assignHeldFloat(double d) noexcept {

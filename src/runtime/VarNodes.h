@@ -50,14 +50,16 @@ class VarAssignNode : public StatementNode {
 public:
     VarAssignNode(Binding& binding, NodePtr expr);
     void exec(Context& ctx) override {
-        int32_t n;
+        int32_t n, old;
         if (!plan || !plan->run(n)) {
             if (checkedFloat.run(binding, ctx, plan)) return;
             if (floatPlan)
                 assignFloatPlan(binding, *floatPlan, ctx);
             else
                 Context::setVar(binding, expr->eval(ctx));
-        } else if (plan->comparison || binding.var.isAbsent()) [[unlikely]] {
+        } else if (!plan->comparison && binding.var.plainInt(old)) [[likely]] {
+            binding.var.setHeldInt(n);
+        } else if (plan->comparison || binding.var.isAbsent()) {
             Context::setVar(binding, plan->valueOf(n));
         } else {
             binding.var.assignInt(n); // as setVar does with an integer typed "int"
