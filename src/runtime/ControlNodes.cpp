@@ -7,6 +7,7 @@
 #include "VarNodes.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace zivorev {
 
@@ -141,20 +142,41 @@ Condition Condition::of(const Node* condition) {
     return t;
 }
 
+LoopBody::LoopBody(const BlockNode& block) {
+    bool inPlace = false;
+    for (const NodePtr& statement : block.statements) {
+        Node* n = statement.get();
+        const std::type_info& t = typeid(*n);
+        const Step::Kind kind = t == typeid(VarAssignNode) ? Step::Assign
+                                : t == typeid(PostIncNode) ? Step::Increment
+                                                           : Step::Run;
+        inPlace = inPlace || kind != Step::Run;
+        steps.push_back({n, kind});
+    }
+    if (!inPlace) steps = {};
+}
+
 WhileNode::WhileNode(NodePtr c, Owned<BlockNode> b)
-    : condition(std::move(c)), body(std::move(b)), counting(Condition::of(condition.get())) {
+    : condition(std::move(c)), body(std::move(b)), counting(Condition::of(condition.get())),
+      steps(*body) {
     depth = 1 + std::max(condition->depth, body->depth);
 }
 
 void WhileNode::exec(Context& ctx) {
     checkStack();
+    if (steps.inPlace())
+        repeat(steps, ctx);
+    else
+        repeat(*body, ctx);
+}
+
+template <typename Body> void WhileNode::repeat(Body& body, Context& ctx) {
     // Held locally, where the calls in the loop cannot be taken to change them.
     const Condition test = counting;
     Node& cond = *condition;
-    BlockNode& block = *body;
     while (test.passes(cond, ctx)) {
         countStep();
-        block.run(ctx);
+        body.run(ctx);
         if (ctx.returning) break;
     }
 }
@@ -167,7 +189,8 @@ void WhileNode::dump(std::ostream& out, int indent) const {
 }
 
 ForNode::ForNode(NodePtr i, NodePtr c, NodePtr u, Owned<BlockNode> b)
-    : init(std::move(i)), condition(std::move(c)), update(std::move(u)), body(std::move(b)) {
+    : init(std::move(i)), condition(std::move(c)), update(std::move(u)), body(std::move(b)),
+      steps(*body) {
     depth = 1 + std::max({depthOf(init), depthOf(condition), depthOf(update), body->depth});
     counting = Condition::of(condition.get());
     if (auto* inc = dynamic_cast<PostIncNode*>(update.get())) {
@@ -190,16 +213,22 @@ void ForNode::exec(Context& ctx) {
         init->exec(ctx);
         if (ctx.returning) return;
     }
+    if (steps.inPlace())
+        repeat(steps, ctx);
+    else
+        repeat(*body, ctx);
+}
+
+template <typename Body> void ForNode::repeat(Body& body, Context& ctx) {
     // Held locally, where the calls in the loop cannot be taken to change them.
     const Condition test = counting;
     Node& cond = *condition;
-    BlockNode& block = *body;
     Node* const next = update.get();
     Value* const count = counter;
     const Value* const by = step;
     while (test.passes(cond, ctx)) {
         countStep();
-        block.run(ctx);
+        body.run(ctx);
         if (ctx.returning) break;
         if (!next) continue;
         int32_t n, k = 1;

@@ -3,6 +3,7 @@
 // `return` has been signalled.
 #include "IntPlan.h"
 #include "Node.h"
+#include "VarNodes.h"
 
 #include <exception>
 
@@ -64,6 +65,40 @@ struct Condition {
     const Binding* flag = nullptr; // a condition that is one variable
 };
 
+// A loop body that holds an assignment or a `++`, run by the loop itself: those statements run
+// their code in place, without a virtual call, and cannot signal `return` (a call in an
+// expression takes its own return before it ends). Errors are placed as the block places them.
+class LoopBody {
+public:
+    explicit LoopBody(const BlockNode& block);
+    bool inPlace() const { return !steps.empty(); }
+    void run(Context& ctx) const {
+        const Step* s = steps.data();
+        try {
+            for (const Step* const end = s + steps.size(); s != end; ++s) {
+                if (s->kind == Step::Assign) {
+                    static_cast<VarAssignNode*>(s->node)->VarAssignNode::exec(ctx);
+                } else if (s->kind == Step::Increment) {
+                    static_cast<PostIncNode*>(s->node)->PostIncNode::exec(ctx);
+                } else {
+                    s->node->exec(ctx);
+                    if (ctx.returning) return;
+                }
+            }
+        } catch (const std::exception& e) {
+            placeError(e, *s->node);
+        }
+    }
+
+private:
+    struct Step {
+        enum Kind : uint8_t { Run, Assign, Increment };
+        Node* node;
+        Kind kind;
+    };
+    std::vector<Step> steps; // empty where every statement is run by its node
+};
+
 class IfNode : public StatementNode {
 public:
     // `elseBranch` is empty, a block, or the IfNode of an else-if clause.
@@ -116,6 +151,8 @@ public:
 
 private:
     Condition counting;
+    LoopBody steps;
+    template <typename Body> void repeat(Body& body, Context& ctx);
 };
 
 class ForNode : public StatementNode {
@@ -141,6 +178,8 @@ private:
     Condition counting;
     Value* counter = nullptr;
     const Value* step = nullptr; // null: one
+    LoopBody steps;
+    template <typename Body> void repeat(Body& body, Context& ctx);
 };
 
 // `using <module>;` is accepted and does nothing.
