@@ -21,7 +21,7 @@ constexpr uint32_t maxPlanDepth = 64;
 
 // A Divisor is a literal right operand of `/` or `%` that is neither 0 nor -1, so that the
 // division needs no check.
-enum class Leaf : uint8_t { Var, Const, Divisor, Expr };
+enum class Leaf : uint8_t { Var, Const, Divisor, Expr, Offset };
 
 struct LeafData {
     const Value* slot = nullptr;
@@ -35,6 +35,12 @@ template <Leaf L> inline int32_t leafValue(const LeafData& d, bool& declined) {
         if (!d.slot->plainInt(n)) [[unlikely]]
             declined = true;
         return n;
+    } else if constexpr (L == Leaf::Offset) {
+        // A variable plus or minus a literal, as an array index: `get(a, j - 1)`.
+        int32_t n = 0;
+        if (!d.slot->plainInt(n)) [[unlikely]]
+            declined = true;
+        return int32_t(uint32_t(n) + uint32_t(d.constant)); // wraps, as `+` and `-` do
     } else if constexpr (L == Leaf::Const || L == Leaf::Divisor)
         return d.constant;
     else
@@ -98,6 +104,7 @@ template <Op O, Leaf L> std::unique_ptr<IntExpr> intOp(Leaf r, LeafData& a, Leaf
             return std::make_unique<IntOp<O, L, Leaf::Divisor>>(std::move(a), std::move(b));
         else
             return std::make_unique<IntOp<O, L, Leaf::Const>>(std::move(a), std::move(b));
+    case Leaf::Offset: // only ever an array index
     case Leaf::Expr:
         break;
     }
@@ -111,6 +118,7 @@ template <Op O> std::unique_ptr<IntExpr> intOp(Leaf l, Leaf r, LeafData& a, Leaf
     case Leaf::Const:
     case Leaf::Divisor:
         return intOp<O, Leaf::Const>(r, a, b);
+    case Leaf::Offset: // only ever an array index
     case Leaf::Expr:
         break;
     }
@@ -124,6 +132,8 @@ std::unique_ptr<IntExpr> intRead(const Binding& array, Leaf i, LeafData& index) 
     case Leaf::Const:
     case Leaf::Divisor:
         return std::make_unique<IntRead<Leaf::Const>>(array, std::move(index));
+    case Leaf::Offset:
+        return std::make_unique<IntRead<Leaf::Offset>>(array, std::move(index));
     case Leaf::Expr:
         break;
     }
@@ -153,6 +163,20 @@ void takeLeaf(Node* n, Leaf& kind, LeafData& data) {
         op->dropPlan();
     else
         static_cast<ArrayGetNode*>(n)->dropPlan();
+}
+
+// `v + k` or `v - k` over a variable and an integer literal, as one leaf.
+bool offsetLeaf(Node* n, LeafData& data) {
+    auto* sum = dynamic_cast<BinOpNode*>(n);
+    if (!sum || (sum->op != Op::Add && sum->op != Op::Sub)) return false;
+    auto* var = dynamic_cast<const VarAccessNode*>(sum->left.get());
+    auto* lit = dynamic_cast<const LiteralNode*>(sum->right.get());
+    int32_t k;
+    if (!var || !lit || !lit->constant().plainInt(k)) return false;
+    data.slot = &var->binding.var;
+    data.constant = int32_t(sum->op == Op::Add ? uint32_t(k) : 0u - uint32_t(k));
+    sum->dropPlan();
+    return true;
 }
 
 uint32_t planDepth(const Node* n) {
@@ -200,7 +224,10 @@ std::unique_ptr<IntPlan> IntPlan::build(Node* root) {
     p->depth = 1 + planDepth(get->index.get());
     Leaf ik;
     LeafData id;
-    takeLeaf(get->index.get(), ik, id);
+    if (!offsetLeaf(get->index.get(), id))
+        takeLeaf(get->index.get(), ik, id);
+    else
+        ik = Leaf::Offset;
     p->expr = intRead(get->binding, ik, id);
     return p;
 }
