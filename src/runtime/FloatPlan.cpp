@@ -32,7 +32,8 @@ struct Operand {
     std::unique_ptr<FloatStep> step;
 };
 
-template <Leaf L> inline bool operandValue(const Operand& o, Context& ctx, double& out) {
+template <Leaf L>
+[[gnu::always_inline]] inline bool operandValue(const Operand& o, Context& ctx, double& out) {
     if constexpr (L == Leaf::Var) {
         return floatOperand(*o.slot, out);
     } else if constexpr (L == Leaf::Const) {
@@ -246,7 +247,8 @@ struct CheckedPart {
 };
 
 template <Part P>
-inline bool partValue(const CheckedPart& o, Context& ctx, double& out, bool& isFloat) {
+[[gnu::always_inline]] inline bool partValue(const CheckedPart& o, Context& ctx, double& out,
+                                             bool& isFloat) {
     if constexpr (P == Part::Var) {
         return checkedOperand(*o.slot, out, isFloat);
     } else if constexpr (P == Part::Const) {
