@@ -6,6 +6,7 @@
 #include "runtime/VarNodes.h"
 
 #include <algorithm>
+#include <new>
 #include <typeinfo>
 #include <utility>
 
@@ -219,9 +220,13 @@ public:
             swap(slots[i], frame.bindings[i]->var);
         }
     }
+    // The slots are left without values: the caller does not destroy them.
     ~ParamBinding() {
-        for (size_t i = N; i-- > 0;)
-            swap(frame.hidden[i], frame.bindings[i]->var);
+        for (size_t i = N; i-- > 0;) {
+            Value& bound = frame.bindings[i]->var;
+            bound.~Value();
+            new (&bound) Value(std::move(frame.hidden[i]));
+        }
         ctx.paramFrames = frame.outer;
     }
     ParamBinding(const ParamBinding&) = delete;
@@ -245,7 +250,8 @@ private:
 };
 
 // Binds the evaluated arguments in order and runs the body; with two parameters of one name the
-// later replaces the earlier.
+// later replaces the earlier. The arguments are used up: the slots hold no values afterwards,
+// normally or after an error.
 template <size_t N> Value invoke(Context& ctx, const FuncDefNode& fn, Value* slots) {
     if (fn.frameOnly) [[likely]] {
         ParamBinding<N> bound(ctx, fn, slots);
@@ -257,9 +263,14 @@ template <size_t N> Value invoke(Context& ctx, const FuncDefNode& fn, Value* slo
         CallScope scope(ctx);
         return runBody(fn, ctx);
     }
+    Value owned[N];
+    for (size_t i = 0; i < N; ++i) {
+        owned[i] = std::move(slots[i]);
+        slots[i].~Value();
+    }
     CallScope scope(ctx);
     for (size_t i = 0; i < N; ++i)
-        ctx.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(slots[i]));
+        ctx.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(owned[i]));
     return runBody(fn, ctx);
 }
 
@@ -294,8 +305,18 @@ private:
             CallScope scope(ctx);
             return runBody(fn, ctx);
         } else {
-            // A braced list runs in order, building each argument in its slot.
-            Value slots[] = {argument(I, ctx)...};
+            // Built in order in storage the call's binding empties, so that no slot is destroyed
+            // on the way out; an error in an argument destroys those built before it.
+            alignas(Value) unsigned char storage[N * sizeof(Value)];
+            Value* const slots = std::launder(reinterpret_cast<Value*>(storage));
+            size_t built = 0;
+            try {
+                ((new (slots + I) Value(argument(I, ctx)), ++built), ...);
+            } catch (...) {
+                while (built > 0)
+                    slots[--built].~Value();
+                throw;
+            }
             return invoke<N>(ctx, fn, slots);
         }
     }
