@@ -104,6 +104,8 @@ FuncDefNode::FuncDefNode(std::string rt, Symbol name, std::vector<FuncParam> ps,
     : returnType(std::move(rt)), name(name), params(std::move(ps)), body(std::move(b)),
       arity(uint32_t(params.size())), distinctParams(namesDistinct(params)),
       declares(mayDeclare(*body)), frameOnly(distinctParams && !declares), steps(stepsOf(*body)) {
+    guarded = steps.size() == 2 && steps[0].kind == BodyStep::Kind::Guard &&
+              steps[1].kind == BodyStep::Kind::Return;
     bindings.reserve(params.size());
     for (const FuncParam& p : params) {
         bindings.push_back(p.binding);
@@ -180,7 +182,20 @@ const FuncDefNode& calleeOf(const Binding& binding, size_t arity) {
 // body's own statements hands its value over directly; one deeper in goes through the context's
 // flag. Each step places its errors where the body's block would: at the statement, or for a
 // guard's return at that return.
-inline Value runBody(const FuncDefNode& fn, Context& ctx) {
+[[gnu::always_inline]] inline Value runBody(const FuncDefNode& fn, Context& ctx) {
+    if (fn.guarded) {
+        const BodyStep* s = fn.steps.data();
+        try {
+            if (!s->test.passes(*s->condition, ctx)) ++s;
+        } catch (const std::exception& e) {
+            placeError(e, *s->statement);
+        }
+        try {
+            return s->ret->value(ctx);
+        } catch (const std::exception& e) {
+            placeError(e, *s->ret);
+        }
+    }
     for (const BodyStep& s : fn.steps) {
         if (s.kind == BodyStep::Kind::Guard) {
             bool holds = false;

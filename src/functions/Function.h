@@ -68,6 +68,7 @@ public:
     bool declares;       // the body may declare, at any depth: the call must save marks
     bool frameOnly;      // distinctParams and not declares: the call's frame holds all it hides
     std::vector<Binding*> bindings; // the parameters', in order
+    bool guarded; // the body is a guard and a return: `if (c) { return a; } return b;`
     std::vector<BodyStep> steps; // the body, as a call runs it
 };
 
