@@ -1,6 +1,7 @@
 // The float remainder computed without the maths library, against std::fmod: the same bits over
 // millions of operand pairs, and the exact product error against a wide integer product.
 #include "runtime/FloatArith.h"
+#include "SampleScale.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,7 @@
 namespace zivorev {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int scale = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int scale = 4;
-#else
-constexpr int scale = 1;
-#endif
-#else
-constexpr int scale = 1;
-#endif
+constexpr int scale = sampleScale;
 
 __extension__ using Wide = __int128;
 __extension__ using UWide = unsigned __int128;

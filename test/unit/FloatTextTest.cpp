@@ -1,6 +1,7 @@
 // The six-decimal value and text of a float, computed without printing, against the printf "%f"
 // and strtod path they stand for: the same bits and the same bytes, over millions of doubles.
 #include "runtime/FloatText.h"
+#include "SampleScale.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,7 @@
 namespace zivorev {
 namespace {
 
-// Sanitizers make every call many times slower; a quarter of the samples still covers each family.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int scale = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int scale = 4;
-#else
-constexpr int scale = 1;
-#endif
-#else
-constexpr int scale = 1;
-#endif
+constexpr int scale = sampleScale;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
