@@ -3,6 +3,8 @@
 #include "ExprNodes.h"
 #include "FloatArith.h"
 
+#include <type_traits>
+
 namespace zivorev {
 
 class FloatStep {
@@ -18,6 +20,19 @@ namespace {
 // and not typed "string".
 inline bool floatOperand(const Value& v, double& out) noexcept {
     return v.type() != Type::String && v.numeric(out);
+}
+
+// Calls `f` with `kind` as a compile-time constant (a std::integral_constant) among `Kinds`, the
+// last standing for any value not listed before it, so that a step specialised per operand kind
+// is chosen in one place.
+template <auto First, auto... Rest, typename F>
+decltype(auto) withKind(decltype(First) kind, F&& f) {
+    if constexpr (sizeof...(Rest) == 0) {
+        return f(std::integral_constant<decltype(First), First>());
+    } else {
+        if (kind == First) return f(std::integral_constant<decltype(First), First>());
+        return withKind<Rest...>(kind, std::forward<F>(f));
+    }
 }
 
 // What an operand of a step is: a variable, a numeric literal, an operator subtree without float
@@ -60,32 +75,14 @@ private:
     Operand left, right;
 };
 
-template <Op O, Leaf L> std::unique_ptr<FloatStep> floatOp(Operand& l, Operand& r) {
-    switch (r.kind) {
-    case Leaf::Var:
-        return std::make_unique<FloatOp<O, L, Leaf::Var>>(std::move(l), std::move(r));
-    case Leaf::Const:
-        return std::make_unique<FloatOp<O, L, Leaf::Const>>(std::move(l), std::move(r));
-    case Leaf::Node:
-        return std::make_unique<FloatOp<O, L, Leaf::Node>>(std::move(l), std::move(r));
-    case Leaf::Step:
-        break;
-    }
-    return std::make_unique<FloatOp<O, L, Leaf::Step>>(std::move(l), std::move(r));
-}
-
 template <Op O> std::unique_ptr<FloatStep> floatOp(Operand& l, Operand& r) {
-    switch (l.kind) {
-    case Leaf::Var:
-        return floatOp<O, Leaf::Var>(l, r);
-    case Leaf::Const:
-        return floatOp<O, Leaf::Const>(l, r);
-    case Leaf::Node:
-        return floatOp<O, Leaf::Node>(l, r);
-    case Leaf::Step:
-        break;
-    }
-    return floatOp<O, Leaf::Step>(l, r);
+    return withKind<Leaf::Var, Leaf::Const, Leaf::Node, Leaf::Step>(l.kind, [&](auto lk) {
+        return withKind<Leaf::Var, Leaf::Const, Leaf::Node, Leaf::Step>(
+            r.kind, [&](auto rk) -> std::unique_ptr<FloatStep> {
+                return std::make_unique<FloatOp<O, decltype(lk)::value, decltype(rk)::value>>(
+                    std::move(l), std::move(r));
+            });
+    });
 }
 
 } // namespace
@@ -285,32 +282,14 @@ private:
     CheckedPart left, right;
 };
 
-template <Op O, Part L> std::unique_ptr<FloatStep> checkedOp(CheckedPart& l, CheckedPart& r) {
-    switch (r.kind) {
-    case Part::Var:
-        return std::make_unique<CheckedOp<O, L, Part::Var>>(std::move(l), std::move(r));
-    case Part::Const:
-        return std::make_unique<CheckedOp<O, L, Part::Const>>(std::move(l), std::move(r));
-    case Part::Plan:
-        return std::make_unique<CheckedOp<O, L, Part::Plan>>(std::move(l), std::move(r));
-    case Part::Sub:
-        break;
-    }
-    return std::make_unique<CheckedOp<O, L, Part::Sub>>(std::move(l), std::move(r));
-}
-
 template <Op O> std::unique_ptr<FloatStep> checkedOp(CheckedPart& l, CheckedPart& r) {
-    switch (l.kind) {
-    case Part::Var:
-        return checkedOp<O, Part::Var>(l, r);
-    case Part::Const:
-        return checkedOp<O, Part::Const>(l, r);
-    case Part::Plan:
-        return checkedOp<O, Part::Plan>(l, r);
-    case Part::Sub:
-        break;
-    }
-    return checkedOp<O, Part::Sub>(l, r);
+    return withKind<Part::Var, Part::Const, Part::Plan, Part::Sub>(l.kind, [&](auto lk) {
+        return withKind<Part::Var, Part::Const, Part::Plan, Part::Sub>(
+            r.kind, [&](auto rk) -> std::unique_ptr<FloatStep> {
+                return std::make_unique<CheckedOp<O, decltype(lk)::value, decltype(rk)::value>>(
+                    std::move(l), std::move(r));
+            });
+    });
 }
 
 std::unique_ptr<FloatStep> checkedSteps(Node* n, uint32_t levels);
