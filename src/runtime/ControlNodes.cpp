@@ -158,12 +158,13 @@ LoopBody::LoopBody(const BlockNode& block) {
 
 WhileNode::WhileNode(NodePtr c, Owned<BlockNode> b)
     : condition(std::move(c)), body(std::move(b)), counting(Condition::of(condition.get())),
-      steps(*body) {
+      steps(*body), kernel(LoopKernel::of(*condition, body->statements, nullptr)) {
     depth = 1 + std::max(condition->depth, body->depth);
 }
 
 void WhileNode::exec(Context& ctx) {
     checkStack();
+    if (kernel && kernel->run(ctx)) return;
     if (steps.inPlace())
         repeat(steps, ctx);
     else
@@ -190,7 +191,7 @@ void WhileNode::dump(std::ostream& out, int indent) const {
 
 ForNode::ForNode(NodePtr i, NodePtr c, NodePtr u, Owned<BlockNode> b)
     : init(std::move(i)), condition(std::move(c)), update(std::move(u)), body(std::move(b)),
-      steps(*body) {
+      steps(*body), kernel(LoopKernel::of(*condition, body->statements, update.get())) {
     depth = 1 + std::max({depthOf(init), depthOf(condition), depthOf(update), body->depth});
     counting = Condition::of(condition.get());
     if (auto* inc = dynamic_cast<PostIncNode*>(update.get())) {
@@ -213,6 +214,7 @@ void ForNode::exec(Context& ctx) {
         init->exec(ctx);
         if (ctx.returning) return;
     }
+    if (kernel && kernel->run(ctx)) return;
     if (steps.inPlace())
         repeat(steps, ctx);
     else

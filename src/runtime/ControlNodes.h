@@ -2,6 +2,7 @@
 // Nodes that order the execution of others. None opens a scope; each stops at once when a
 // `return` has been signalled.
 #include "IntPlan.h"
+#include "LoopKernel.h"
 #include "Node.h"
 #include "VarNodes.h"
 
@@ -72,7 +73,8 @@ class LoopBody {
 public:
     explicit LoopBody(const BlockNode& block);
     bool inPlace() const { return !steps.empty(); }
-    void run(Context& ctx) const {
+    // Inlined into the loops, which then keep the steps' bounds in registers.
+    [[gnu::always_inline]] void run(Context& ctx) const {
         const Step* s = steps.data();
         try {
             for (const Step* const end = s + steps.size(); s != end; ++s) {
@@ -152,6 +154,7 @@ public:
 private:
     Condition counting;
     LoopBody steps;
+    std::unique_ptr<LoopKernel> kernel; // null unless the loop is only arithmetic
     template <typename Body> void repeat(Body& body, Context& ctx);
 };
 
@@ -179,6 +182,7 @@ private:
     Value* counter = nullptr;
     const Value* step = nullptr; // null: one
     LoopBody steps;
+    std::unique_ptr<LoopKernel> kernel; // null unless the loop is only arithmetic
     template <typename Body> void repeat(Body& body, Context& ctx);
 };
 

@@ -208,6 +208,11 @@ const FloatPlanNode* floatPlanOf(const Node* expr) {
     return p && p->steps ? p : nullptr;
 }
 
+const Node* plainTree(const Node* expr) {
+    auto* p = dynamic_cast<const FloatPlanNode*>(expr);
+    return p ? p->tree.get() : expr;
+}
+
 void assignFloatPlan(Binding& b, const FloatPlanNode& expr, Context& ctx) {
     double d;
     if (expr.steps->eval(ctx, d) && !b.var.isAbsent()) [[likely]] {

@@ -19,6 +19,8 @@ NodePtr withFloatPlan(NodePtr tree);
 class FloatPlanNode;
 // The expression as withFloatPlan built it with float steps, or null.
 const FloatPlanNode* floatPlanOf(const Node* expr);
+// The operator tree `expr` computes: `expr` itself, or the tree behind its float steps.
+const Node* plainTree(const Node* expr);
 // `b = expr` for an expression floatPlanOf gave: the result goes into the variable in place.
 void assignFloatPlan(Binding& b, const FloatPlanNode& expr, Context& ctx);
 

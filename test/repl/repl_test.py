@@ -51,6 +51,13 @@ PIPE_CASES = [
         "Runtime Error: Variable 'nope' not found!\n  at line 2\nstoi\n  at line 4\n",
     ),
     (
+        "a loop of arithmetic that fails leaves its variables as the failing pass found them",
+        "float a = 0.5;\nint d = 2;\nfor (int i = 0; i < 5; i++) { a = a + 1.25; d = d - 1; a = a + 7 % d; }\n"
+        "print(a + \" \" + d + \" \" + i);\n",
+        "3 0 1\n",
+        "Runtime Error: Modulo by zero\n  at line 3\n",
+    ),
+    (
         "syntax and lexical errors name the line of the session",
         "print(1);\nprint(2)\nprint(3);\n# no\nprint(4);\nreturn 5;\nx\n",
         "1\n4\n",

@@ -1,0 +1,386 @@
+#include "LoopKernel.h"
+
+#include "ControlNodes.h"
+#include "ExprNodes.h"
+#include "FloatArith.h"
+#include "FloatPlan.h"
+#include "IntArith.h"
+#include "Sandbox.h"
+#include "VarNodes.h"
+
+#include <cmath>
+#include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace zivorev {
+
+namespace {
+
+// How the operators see a number in a register: an integer typed neither "float" nor "string"
+// (integer arithmetic applies when both operands are one), a number typed "float" (float
+// arithmetic applies when either operand is one), or another number: a variable typed "int"
+// holding a fraction, which neither applies to.
+enum Kind : uint8_t { Int = 0, Float = 1, Other = 2 };
+
+// What a register holds: an operation's result or a literal, a variable typed "float", or another
+// variable, whose kind then follows from the number it is given.
+enum class Role : uint8_t { Temp, FloatVar, OtherVar };
+
+// Bounds on what one kernel holds, far beyond a loop anyone writes.
+constexpr size_t maxRegs = 1024;
+constexpr size_t maxSteps = 1024;
+constexpr uint32_t maxExprDepth = 64;
+
+} // namespace
+
+struct LoopKernel::Reg {
+    double num = 0;    // integers too: every 32-bit integer is exact as a double
+    int64_t milli = 0; // num * 10^6, exact: every number held as one has six decimals at most
+    Kind kind = Int;
+    Role role = Role::Temp;
+};
+
+// One operation. Each runs the next itself (a tail call), so a pass is a chain of jumps; it returns
+// null when the pass is done, or the step that declined or ended the loop.
+struct LoopKernel::Step {
+    const Step* (*run)(const Step*);
+    Reg* dst;
+    const Reg* a;
+    const Reg* b;
+    uint32_t statement;       // where a declined pass goes on
+    uint16_t dstAt, aAt, bAt; // the registers by index, while the kernel is built
+};
+
+namespace {
+
+using Reg = LoopKernel::Reg;
+using Step = LoopKernel::Step;
+using Run = const Step* (*)(const Step*);
+
+[[gnu::always_inline]] inline const Step* next(const Step* s) {
+    return s[1].run(s + 1);
+}
+
+// Millionths of the largest magnitude a float result is held as a number below.
+constexpr int64_t heldMilliLimit = int64_t(2147483648) * 1000000;
+
+// x rounded as a float result is, with its millionths: false where the result is not held as a
+// number (Value::heldFloat).
+[[gnu::always_inline]] inline bool rounded(double x, double& d, int64_t& milli) {
+    if (!(std::fabs(x) <= sixDecimal::nearLimit)) return false;
+    const double r = sixDecimal::nearMillionths(x);
+    d = std::copysign(r / sixDecimal::million, x);
+    milli = int64_t(r);
+    return std::fabs(d) < sixDecimal::nearLimit;
+}
+
+// The value a variable holds when it is given `num` of kind `kind`: an assignment keeps the
+// variable's type name and takes the text, which reads as an integer exactly when the number is
+// integral and not -0.
+[[gnu::always_inline]] inline void put(Reg& r, double num, int64_t milli, Kind kind) {
+    r.num = num;
+    r.milli = milli;
+    if (r.role == Role::FloatVar) {
+        r.kind = Float;
+    } else {
+        const auto n = int32_t(num); // |num| < 2^31: a kernel's numbers are held as numbers
+        r.kind = kind == Int || (double(n) == num && (n != 0 || !std::signbit(num))) ? Int : Other;
+    }
+}
+
+// A sum or difference of two numbers held as numbers, rounded to six decimals, is the sum or
+// difference of their millionths: each operand is within half a unit in the last place of its
+// millionths over 10^6, and the operation adds half a unit more; below 2^32 these three are under
+// 0.36 millionths together, so the rounded result is never pulled off that integer. A zero keeps
+// the sign the double operation gives it.
+template <Op O>
+[[gnu::always_inline]] inline bool floatSum(const Reg& a, const Reg& b, double& d, int64_t& milli) {
+    milli = O == Op::Add ? a.milli + b.milli : a.milli - b.milli;
+    if (!(milli > -heldMilliLimit && milli < heldMilliLimit)) return false;
+    d = milli != 0 ? double(milli) / sixDecimal::million : floatArith<O>(a.num, b.num);
+    return true;
+}
+
+template <Op O, bool ToVar> const Step* arith(const Step* s) {
+    const Reg& a = *s->a;
+    const Reg& b = *s->b;
+    double result;
+    int64_t milli;
+    Kind kind;
+    if ((a.kind | b.kind) == Int) {
+        const auto x = int32_t(a.num), y = int32_t(b.num);
+        if constexpr (O == Op::Div || O == Op::Mod) {
+            if (y == 0) return s; // the node raises the error
+        }
+        const int32_t n = intArith<O>(x, y);
+        result = double(n);
+        milli = int64_t(n) * 1000000;
+        kind = Int;
+    } else if (((a.kind | b.kind) & Float) != 0) {
+        if constexpr (O == Op::Add || O == Op::Sub) {
+            if (!floatSum<O>(a, b, result, milli)) return s;
+        } else {
+            if (!rounded(floatArith<O>(a.num, b.num), result, milli)) return s;
+        }
+        kind = Float;
+    } else {
+        return s;
+    }
+    if constexpr (ToVar) {
+        put(*s->dst, result, milli, kind);
+    } else {
+        s->dst->num = result;
+        s->dst->milli = milli;
+        s->dst->kind = kind;
+    }
+    return next(s);
+}
+
+template <Op O> const Step* compare(const Step* s) {
+    s->dst->num = ordered<O>(s->a->num, s->b->num) ? 1 : 0;
+    return next(s);
+}
+
+// Ends the loop when the condition's result, in `a`, is false: the step itself is returned.
+const Step* branch(const Step* s) {
+    if (s->a->num == 0) return s;
+    return next(s);
+}
+
+const Step* move(const Step* s) {
+    const Reg& a = *s->a;
+    put(*s->dst, a.num, a.milli, a.kind);
+    return next(s);
+}
+
+const Step* increment(const Step* s) {
+    Reg& x = *s->dst;
+    if (x.kind != Int) return s;
+    const auto n = int32_t(uint32_t(int32_t(x.num)) + 1u); // wraps, as `++` does
+    x.num = double(n);
+    x.milli = int64_t(n) * 1000000;
+    return next(s);
+}
+
+const Step* passDone(const Step*) {
+    return nullptr;
+}
+
+// The kind a number read from `v` has, or false when `v` is no number held as one (or is typed
+// "string", or is absent).
+bool kindOf(const Value& v, Reg& r) {
+    if (v.type() == Type::String || !v.numeric(r.num)) return false;
+    int32_t n;
+    r.kind = v.type() == Type::Float ? Float : v.plainInt(n) ? Int : Other;
+    r.milli = int64_t(sixDecimal::nearMillionths(r.num)); // exact: r.num has six decimals at most
+    return true;
+}
+
+} // namespace
+
+// Turns a loop's nodes into steps, or finds that it cannot.
+class KernelBuilder {
+public:
+    explicit KernelBuilder(LoopKernel& k) : kernel(k) {}
+
+    bool condition(const Node& n) {
+        auto* test = dynamic_cast<const BinOpNode*>(&n);
+        if (!test || !isComparison(test->op)) return false;
+        int a, b;
+        if (!expression(test->left.get(), 0, a) || !expression(test->right.get(), 0, b))
+            return false;
+        const int dst = reg(Role::Temp);
+        if (dst < 0) return false;
+        return emit(withOp(test->op,
+                           [](auto o) -> Run {
+                               if constexpr (isComparison(o()))
+                                   return &compare<o()>;
+                               else
+                                   return nullptr; // refused above
+                           }),
+                    dst, a, b, 0) &&
+               emit(&branch, dst, dst, dst, 0);
+    }
+
+    // The end of a pass, and the steps' registers by address.
+    bool finish() {
+        if (!emit(&passDone, 0, 0, 0, 0)) return false;
+        for (Step& s : kernel.code) {
+            s.dst = &kernel.regs[s.dstAt];
+            s.a = &kernel.regs[s.aAt];
+            s.b = &kernel.regs[s.bAt];
+        }
+        return true;
+    }
+
+    // An assignment or a `++` of a variable.
+    bool statement(Node* n, uint32_t index) {
+        const std::type_info& t = typeid(*n);
+        if (t == typeid(PostIncNode)) {
+            const int x = variable(static_cast<PostIncNode*>(n)->binding, true);
+            return x >= 0 && emit(&increment, x, x, x, index);
+        }
+        if (t != typeid(VarAssignNode)) return false;
+        auto* assign = static_cast<VarAssignNode*>(n);
+        const int x = variable(assign->binding, true);
+        if (x < 0) return false;
+        const size_t before = kernel.code.size();
+        int value;
+        if (!expression(assign->expr.get(), index, value, x)) return false;
+        // An operator's last step writes the variable itself; a lone operand is copied.
+        return kernel.code.size() != before || emit(&move, x, value, value, index);
+    }
+
+private:
+    // The register an expression's value is in, after the steps that compute it. An operator's
+    // result goes into `target` where one is given.
+    bool expression(const Node* n, uint32_t index, int& out, int target = -1) {
+        n = plainTree(n);
+        if (n->depth > maxExprDepth) return false;
+        if (auto* var = dynamic_cast<const VarAccessNode*>(n)) {
+            out = variable(var->binding, false);
+            return out >= 0;
+        }
+        if (auto* lit = dynamic_cast<const LiteralNode*>(n)) return literal(lit->constant(), out);
+        auto* op = dynamic_cast<const BinOpNode*>(n);
+        if (!op || !isArithmetic(op->op)) return false;
+        int a, b;
+        if (!expression(op->left.get(), index, a) || !expression(op->right.get(), index, b))
+            return false;
+        out = target >= 0 ? target : reg(Role::Temp);
+        const Run run = withOp(op->op, [&](auto o) -> Run {
+            if constexpr (isArithmetic(o()))
+                return target >= 0 ? &arith<o(), true> : &arith<o(), false>;
+            else
+                return nullptr; // refused above
+        });
+        return out >= 0 && emit(run, out, a, b, index);
+    }
+
+    bool literal(const Value& v, int& out) {
+        Reg r;
+        if (!kindOf(v, r)) return false;
+        out = reg(Role::Temp);
+        if (out < 0) return false;
+        kernel.regs[size_t(out)] = r;
+        kernel.floatLiteral = kernel.floatLiteral || r.kind == Float;
+        return true;
+    }
+
+    // A variable's register; its role is set when the kernel loads it.
+    int variable(Binding& b, bool written) {
+        auto [at, fresh] = registers.try_emplace(&b, -1);
+        if (fresh) {
+            at->second = reg(Role::OtherVar);
+            if (at->second < 0) return -1;
+            kernel.loads.emplace_back(uint32_t(at->second), &b.var);
+        }
+        if (written && stored.insert(&b).second)
+            kernel.stores.emplace_back(uint32_t(at->second), &b.var);
+        return at->second;
+    }
+
+    int reg(Role role) {
+        if (kernel.regs.size() >= maxRegs) return -1;
+        kernel.regs.push_back({0, 0, Int, role});
+        return int(kernel.regs.size() - 1);
+    }
+
+    bool emit(Run run, int dst, int a, int b, uint32_t index) {
+        if (!run || kernel.code.size() >= maxSteps) return false;
+        kernel.code.push_back(
+            {run, nullptr, nullptr, nullptr, index, uint16_t(dst), uint16_t(a), uint16_t(b)});
+        return true;
+    }
+
+    LoopKernel& kernel;
+    std::unordered_map<const Binding*, int> registers;
+    std::unordered_set<const Binding*> stored;
+};
+
+std::unique_ptr<LoopKernel> LoopKernel::of(Node& condition, const NodeList& body, Node* update) {
+    std::unique_ptr<LoopKernel> k(new LoopKernel());
+    KernelBuilder build(*k);
+    if (!build.condition(condition)) return nullptr;
+    k->test = &condition;
+    k->conditionLength = uint32_t(k->code.size()) - 1; // the branch belongs to the body's pass
+    uint32_t index = 0;
+    for (const NodePtr& s : body) {
+        if (!build.statement(s.get(), index++)) return nullptr;
+        k->statements.push_back(s.get());
+    }
+    if (update) {
+        if (!build.statement(update, index)) return nullptr;
+        k->statements.push_back(update);
+        k->hasUpdate = true;
+    }
+    if (!build.finish()) return nullptr;
+    return k;
+}
+
+LoopKernel::~LoopKernel() = default;
+
+LoopKernel::Start LoopKernel::load() {
+    bool floats = floatLiteral;
+    for (auto [at, slot] : loads) {
+        Reg& r = regs[at];
+        if (!kindOf(*slot, r)) return Start::NotNumbers;
+        r.role = slot->type() == Type::Float ? Role::FloatVar : Role::OtherVar;
+        floats = floats || r.kind != Int;
+    }
+    return floats ? Start::Ready : Start::Integers;
+}
+
+void LoopKernel::store() {
+    // A register holds what assigning its number gives: the variable keeps its type name.
+    for (auto [at, slot] : stores)
+        slot->assignHeldFloat(regs[at].num);
+}
+
+bool LoopKernel::run(Context& ctx) {
+    Start start = load();
+    if (start == Start::NotNumbers) {
+        // A variable declared from a literal such as "0.0" holds its text until it is first
+        // assigned: one pass by the nodes gives it a number.
+        if (!test->test(ctx)) return true;
+        countStep();
+        finishPass(0, ctx);
+        start = load();
+    }
+    if (start != Start::Ready) return false;
+    const Step* const first = code.data();
+    const Step* const exit = first + conditionLength; // the branch
+    const Step* stop;
+#ifdef ZIVOREV_FUZZING
+    try {
+        while (!(stop = first->run(first)))
+            countStep();
+    } catch (...) {
+        store();
+        throw;
+    }
+#else
+    while (!(stop = first->run(first))) {
+    }
+#endif
+    store();
+    if (stop == exit) return true;
+    if (stop > exit) finishPass(stop->statement, ctx);
+    return false;
+}
+
+void LoopKernel::finishPass(uint32_t statement, Context& ctx) {
+    const size_t bodySize = statements.size() - (hasUpdate ? 1 : 0);
+    // The body's statements place their errors as a block does; the update's are the loop's.
+    for (size_t i = statement; i < bodySize; ++i) {
+        try {
+            statements[i]->exec(ctx);
+        } catch (const std::exception& e) {
+            placeError(e, *statements[i]);
+        }
+    }
+    if (hasUpdate) statements.back()->exec(ctx);
+}
+
+} // namespace zivorev
