@@ -12,6 +12,7 @@
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace zivorev {
 
@@ -102,13 +103,42 @@ template <Op O>
     return true;
 }
 
-template <Op O, bool ToVar> const Step* arith(const Step* s) {
+// With `b` a literal whose double is its millionths over 10^6 exactly (9.75, 0.015625), the
+// rounded remainder of a number held as one is the remainder of the millionths. The dividend is
+// within 0.12 millionths of its own, so where that remainder is not zero the quotient is the same
+// integer, fmod's exact result lies within 0.12 millionths of it, and rounding gives it back. And
+// an integer times such a literal is exactly its millionths times the literal's.
+template <Op O>
+[[gnu::always_inline]] inline bool exactStep(const Reg& a, const Reg& b, double& d,
+                                             int64_t& milli) {
+    if constexpr (O == Op::Mod) {
+        milli = a.milli % b.milli;
+        if (milli == 0) return false;
+    } else {
+        static_assert(O == Op::Mul);
+        if (a.kind != Int || __builtin_mul_overflow(int64_t(a.num), b.milli, &milli) ||
+            !(milli > -heldMilliLimit && milli < heldMilliLimit))
+            return false;
+        if (milli == 0) {
+            d = a.num * b.num; // the sign of zero
+            return true;
+        }
+    }
+    d = double(milli) / sixDecimal::million;
+    return true;
+}
+
+template <Op O, bool ToVar, bool Exact = false> const Step* arith(const Step* s) {
     const Reg& a = *s->a;
     const Reg& b = *s->b;
     double result;
     int64_t milli;
     Kind kind;
-    if ((a.kind | b.kind) == Int) {
+    bool exactly = false;
+    if constexpr (Exact) exactly = exactStep<O>(a, b, result, milli);
+    if (exactly) {
+        kind = Float;
+    } else if ((a.kind | b.kind) == Int) {
         const auto x = int32_t(a.num), y = int32_t(b.num);
         if constexpr (O == Op::Div || O == Op::Mod) {
             if (y == 0) return s; // the node raises the error
@@ -248,8 +278,14 @@ private:
         int a, b;
         if (!expression(op->left.get(), index, a) || !expression(op->right.get(), index, b))
             return false;
+        if (op->op == Op::Mul && exact.count(a) && !exact.count(b)) std::swap(a, b);
+        const bool byExact = (op->op == Op::Mul || op->op == Op::Mod) && exact.count(b);
         out = target >= 0 ? target : reg(Role::Temp);
         const Run run = withOp(op->op, [&](auto o) -> Run {
+            if constexpr (o() == Op::Mul || o() == Op::Mod) {
+                if (byExact)
+                    return target >= 0 ? &arith<o(), true, true> : &arith<o(), false, true>;
+            }
             if constexpr (isArithmetic(o()))
                 return target >= 0 ? &arith<o(), true> : &arith<o(), false>;
             else
@@ -265,6 +301,10 @@ private:
         if (out < 0) return false;
         kernel.regs[size_t(out)] = r;
         kernel.floatLiteral = kernel.floatLiteral || r.kind == Float;
+        const double p = r.num * sixDecimal::million;
+        if (r.kind == Float && r.milli != 0 && p == double(r.milli) &&
+            productError(r.num, sixDecimal::million, p) == 0)
+            exact.insert(out);
         return true;
     }
 
@@ -297,6 +337,7 @@ private:
     LoopKernel& kernel;
     std::unordered_map<const Binding*, int> registers;
     std::unordered_set<const Binding*> stored;
+    std::unordered_set<int> exact; // literals typed "float" that are their millionths exactly
 };
 
 std::unique_ptr<LoopKernel> LoopKernel::of(Node& condition, const NodeList& body, Node* update) {
