@@ -3,6 +3,8 @@
 #include "ExprNodes.h"
 #include "FloatArith.h"
 
+#include <cmath>
+#include <exception>
 #include <type_traits>
 
 namespace zivorev {
@@ -127,10 +129,10 @@ bool withoutEffects(const Node* n, int levels) {
            withoutEffects(b->right.get(), levels - 1);
 }
 
-// A literal a step reads directly: a number held as one, not typed "string".
+// A literal a step reads directly.
 bool numericLiteral(const Node* n, double& value, bool& isFloat) {
     auto* lit = dynamic_cast<const LiteralNode*>(n);
-    if (!lit || !floatOperand(lit->constant(), value)) return false;
+    if (!lit || !literalNumber(lit->constant(), value)) return false;
     isFloat = lit->constant().type() == Type::Float;
     return true;
 }
@@ -206,6 +208,19 @@ NodePtr withFloatPlan(NodePtr tree) {
 const FloatPlanNode* floatPlanOf(const Node* expr) {
     auto* p = dynamic_cast<const FloatPlanNode*>(expr);
     return p && p->steps ? p : nullptr;
+}
+
+bool literalNumber(const Value& v, double& out) {
+    if (floatOperand(v, out)) return true;
+    if (v.type() != Type::Float) return false;
+    // Only the operators' float path reads such a text, and it reads it with this conversion; a
+    // number a result would be written as is held as one already.
+    try {
+        out = v.toDouble();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return std::isfinite(out);
 }
 
 const Node* plainTree(const Node* expr) {

@@ -19,6 +19,11 @@ NodePtr withFloatPlan(NodePtr tree);
 class FloatPlanNode;
 // The expression as withFloatPlan built it with float steps, or null.
 const FloatPlanNode* floatPlanOf(const Node* expr);
+// The number an operator reads from the literal `v` as a double: a number held as one and not
+// typed "string", or a literal typed "float" that keeps its own text ("2.0"), read once; false for
+// anything else, and for such a text beyond the doubles.
+bool literalNumber(const Value& v, double& out);
+
 // The operator tree `expr` computes: `expr` itself, or the tree behind its float steps.
 const Node* plainTree(const Node* expr);
 // `b = expr` for an expression floatPlanOf gave: the result goes into the variable in place.

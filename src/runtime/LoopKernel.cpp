@@ -272,7 +272,8 @@ private:
             out = variable(var->binding, false);
             return out >= 0;
         }
-        if (auto* lit = dynamic_cast<const LiteralNode*>(n)) return literal(lit->constant(), out);
+        if (auto* lit = dynamic_cast<const LiteralNode*>(n))
+            return literal(lit->constant(), target < 0, out);
         auto* op = dynamic_cast<const BinOpNode*>(n);
         if (!op || !isArithmetic(op->op)) return false;
         int a, b;
@@ -294,9 +295,19 @@ private:
         return out >= 0 && emit(run, out, a, b, index);
     }
 
-    bool literal(const Value& v, int& out) {
+    // A literal; `operand` when an operator reads it, which reads a float literal kept as its
+    // text ("2.0") as its number. An assignment would copy the text.
+    bool literal(const Value& v, bool operand, int& out) {
         Reg r;
-        if (!kindOf(v, r)) return false;
+        if (!kindOf(v, r)) {
+            double d, held;
+            if (!operand || !literalNumber(v, d) || !(std::fabs(d) < sixDecimal::nearLimit) ||
+                !sixDecimalValue(d, held) || held != d)
+                return false;
+            r.num = d;
+            r.kind = Float;
+            r.milli = int64_t(sixDecimal::nearMillionths(d));
+        }
         out = reg(Role::Temp);
         if (out < 0) return false;
         kernel.regs[size_t(out)] = r;
