@@ -74,6 +74,16 @@ inline double nearMillionths(double x) noexcept {
     return r;
 }
 
+// nearMillionths(x) into `out` where the rounded product is no exact tie; false at a tie, for a
+// caller that keeps the tie out of its fast path.
+inline bool untiedMillionths(double x, double& out) noexcept {
+    const double p = x * million;
+    const double r = (p + roundingBias) - roundingBias;
+    if (std::fabs(p - r) == 0.5) return false;
+    out = r;
+    return true;
+}
+
 // |x| * 10^6 rounded as printf rounds it, for |x| <= sixDecimalLimit.
 inline int64_t millionths(double a) noexcept {
     if (a <= nearLimit) return int64_t(nearMillionths(a));

@@ -128,6 +128,28 @@ template <Op O>
     return true;
 }
 
+template <bool ToVar>
+[[gnu::always_inline]] inline const Step* write(const Step* s, double num, int64_t milli,
+                                                Kind kind) {
+    if constexpr (ToVar) {
+        put(*s->dst, num, milli, kind);
+    } else {
+        s->dst->num = num;
+        s->dst->milli = milli;
+        s->dst->kind = kind;
+    }
+    return next(s);
+}
+
+// A float result whose scaled product is an exact tie, kept out of line so that the steps need
+// no stack frame.
+template <bool ToVar> [[gnu::cold, gnu::noinline]] const Step* tiedResult(const Step* s, double x) {
+    double d;
+    int64_t milli;
+    if (!rounded(x, d, milli)) return s;
+    return write<ToVar>(s, d, milli, Float);
+}
+
 template <Op O, bool ToVar, bool Exact = false> const Step* arith(const Step* s) {
     const Reg& a = *s->a;
     const Reg& b = *s->b;
@@ -151,20 +173,20 @@ template <Op O, bool ToVar, bool Exact = false> const Step* arith(const Step* s)
         if constexpr (O == Op::Add || O == Op::Sub) {
             if (!floatSum<O>(a, b, result, milli)) return s;
         } else {
-            if (!rounded(floatArith<O>(a.num, b.num), result, milli)) return s;
+            const double x = floatArith<O>(a.num, b.num);
+            double r;
+            if (!(std::fabs(x) <= sixDecimal::nearLimit)) return s;
+            if (!sixDecimal::untiedMillionths(x, r)) [[unlikely]]
+                return tiedResult<ToVar>(s, x);
+            result = std::copysign(r / sixDecimal::million, x);
+            milli = int64_t(r);
+            if (!(std::fabs(result) < sixDecimal::nearLimit)) return s;
         }
         kind = Float;
     } else {
         return s;
     }
-    if constexpr (ToVar) {
-        put(*s->dst, result, milli, kind);
-    } else {
-        s->dst->num = result;
-        s->dst->milli = milli;
-        s->dst->kind = kind;
-    }
-    return next(s);
+    return write<ToVar>(s, result, milli, kind);
 }
 
 template <Op O> const Step* compare(const Step* s) {
