@@ -74,14 +74,12 @@ inline double nearMillionths(double x) noexcept {
     return r;
 }
 
-// nearMillionths(x) into `out` where the rounded product is no exact tie; false at a tie, for a
-// caller that keeps the tie out of its fast path.
-inline bool untiedMillionths(double x, double& out) noexcept {
-    const double p = x * million;
-    const double r = (p + roundingBias) - roundingBias;
-    if (std::fabs(p - r) == 0.5) return false;
-    out = r;
-    return true;
+// nearMillionths(x) as `r` where the rounded product `p` is no exact tie; false at a tie, which
+// tieMillionths(x, p, r) then settles, for a caller that keeps the tie out of its fast path.
+inline bool untiedMillionths(double x, double& p, double& r) noexcept {
+    p = x * million;
+    r = (p + roundingBias) - roundingBias;
+    return std::fabs(p - r) != 0.5;
 }
 
 // |x| * 10^6 rounded as printf rounds it, for |x| <= sixDecimalLimit.

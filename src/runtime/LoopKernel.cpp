@@ -143,11 +143,12 @@ template <bool ToVar>
 
 // A float result whose scaled product is an exact tie, kept out of line so that the steps need
 // no stack frame.
-template <bool ToVar> [[gnu::cold, gnu::noinline]] const Step* tiedResult(const Step* s, double x) {
-    double d;
-    int64_t milli;
-    if (!rounded(x, d, milli)) return s;
-    return write<ToVar>(s, d, milli, Float);
+template <bool ToVar>
+[[gnu::cold, gnu::noinline]] const Step* tiedResult(const Step* s, double x, double p, double r) {
+    r = sixDecimal::tieMillionths(x, p, r);
+    const double d = std::copysign(r / sixDecimal::million, x);
+    if (!(std::fabs(d) < sixDecimal::nearLimit)) return s;
+    return write<ToVar>(s, d, int64_t(r), Float);
 }
 
 template <Op O, bool ToVar, bool Exact = false> const Step* arith(const Step* s) {
@@ -174,10 +175,10 @@ template <Op O, bool ToVar, bool Exact = false> const Step* arith(const Step* s)
             if (!floatSum<O>(a, b, result, milli)) return s;
         } else {
             const double x = floatArith<O>(a.num, b.num);
-            double r;
+            double p, r;
             if (!(std::fabs(x) <= sixDecimal::nearLimit)) return s;
-            if (!sixDecimal::untiedMillionths(x, r)) [[unlikely]]
-                return tiedResult<ToVar>(s, x);
+            if (!sixDecimal::untiedMillionths(x, p, r)) [[unlikely]]
+                return tiedResult<ToVar>(s, x, p, r);
             result = std::copysign(r / sixDecimal::million, x);
             milli = int64_t(r);
             if (!(std::fabs(result) < sixDecimal::nearLimit)) return s;
@@ -399,6 +400,11 @@ LoopKernel::Start LoopKernel::load() {
     bool floats = floatLiteral;
     for (auto [at, slot] : loads) {
         Reg& r = regs[at];
+        int32_t n;
+        if (slot->plainInt(n)) {
+            r = {double(n), int64_t(n) * 1000000, Int, Role::OtherVar};
+            continue;
+        }
         if (!kindOf(*slot, r)) return Start::NotNumbers;
         r.role = slot->type() == Type::Float ? Role::FloatVar : Role::OtherVar;
         floats = floats || r.kind != Int;
