@@ -190,14 +190,9 @@ template <Op O, bool ToVar, bool Exact = false> const Step* arith(const Step* s)
     return write<ToVar>(s, result, milli, kind);
 }
 
-template <Op O> const Step* compare(const Step* s) {
-    s->dst->num = ordered<O>(s->a->num, s->b->num) ? 1 : 0;
-    return next(s);
-}
-
-// Ends the loop when the condition's result, in `a`, is false: the step itself is returned.
-const Step* branch(const Step* s) {
-    if (s->a->num == 0) return s;
+// The condition's comparison: where it fails, the loop ends, and the step itself is returned.
+template <Op O> const Step* comparison(const Step* s) {
+    if (!ordered<O>(s->a->num, s->b->num)) return s;
     return next(s);
 }
 
@@ -243,17 +238,14 @@ public:
         int a, b;
         if (!expression(test->left.get(), 0, a) || !expression(test->right.get(), 0, b))
             return false;
-        const int dst = reg(Role::Temp);
-        if (dst < 0) return false;
         return emit(withOp(test->op,
                            [](auto o) -> Run {
                                if constexpr (isComparison(o()))
-                                   return &compare<o()>;
+                                   return &comparison<o()>;
                                else
                                    return nullptr; // refused above
                            }),
-                    dst, a, b, 0) &&
-               emit(&branch, dst, dst, dst, 0);
+                    a, a, b, 0);
     }
 
     // The end of a pass, and the steps' registers by address.
@@ -379,7 +371,7 @@ std::unique_ptr<LoopKernel> LoopKernel::of(Node& condition, const NodeList& body
     KernelBuilder build(*k);
     if (!build.condition(condition)) return nullptr;
     k->test = &condition;
-    k->conditionLength = uint32_t(k->code.size()) - 1; // the branch belongs to the body's pass
+    k->conditionLength = uint32_t(k->code.size()) - 1; // the comparison ends the loop
     uint32_t index = 0;
     for (const NodePtr& s : body) {
         if (!build.statement(s.get(), index++)) return nullptr;
@@ -430,7 +422,7 @@ bool LoopKernel::run(Context& ctx) {
     }
     if (start != Start::Ready) return false;
     const Step* const first = code.data();
-    const Step* const exit = first + conditionLength; // the branch
+    const Step* const exit = first + conditionLength; // the comparison
     const Step* stop;
 #ifdef ZIVOREV_FUZZING
     try {

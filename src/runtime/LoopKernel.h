@@ -48,7 +48,7 @@ private:
 
     std::vector<Reg> regs;
     std::vector<Step> code;       // the condition's operations, then the body's and the update's
-    uint32_t conditionLength = 0; // the condition's operations come first, then a branch
+    uint32_t conditionLength = 0; // the condition's operations come first, its comparison last
     bool floatLiteral = false;    // some literal is typed "float"
     std::vector<std::pair<uint32_t, const Value*>> loads; // register and variable, read on entry
     std::vector<std::pair<uint32_t, Value*>> stores;      // register and variable, written back
