@@ -40,6 +40,13 @@ public:
             values[i] = Value::ofInt(Type::Int, n);
     }
 
+    // setInt(i, n) where i is an index of the array; false, with nothing done, where it is not.
+    bool setIntInRange(int32_t i, int32_t n) {
+        if (i < 0 || size_t(i) >= size()) return false;
+        setInt(size_t(i), n);
+        return true;
+    }
+
 private:
     void setGeneral(size_t i, const Value& v);
 

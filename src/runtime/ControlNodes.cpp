@@ -142,18 +142,124 @@ Condition Condition::of(const Node* condition) {
     return t;
 }
 
+namespace {
+
+// An `if` nested deeper than this in a loop body runs by its node, which bounds the recursion of
+// laying a body out.
+constexpr uint32_t maxLaidOutNesting = 32;
+
+} // namespace
+
 LoopBody::LoopBody(const BlockNode& block) {
-    bool inPlace = false;
+    Layout l;
+    Layout::Pending pending;
+    layOut(l, pending, block, 0);
+    const bool inPlace = std::any_of(l.steps.begin(), l.steps.end(),
+                                     [](const Step& s) { return s.kind != Step::Run; });
+    if (!inPlace) return;
+    steps = std::move(l.steps);
+    // What is still pending goes to the end of the body, which the links left at `none` are.
+    const auto at = [this](uint32_t i) { return i < steps.size() ? &steps[i] : nullptr; };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].next = at(l.links[i].first);
+        steps[i].otherwise = at(l.links[i].second);
+    }
+}
+
+// Appends a step, which the pending links go to; then its own `next` is pending.
+uint32_t LoopBody::Layout::add(Pending& pending, Step::Kind kind, Node* node, const Condition* test,
+                               const Node* at) {
+    const auto i = uint32_t(steps.size());
+    for (auto [from, otherwise] : pending)
+        (otherwise ? links[from].second : links[from].first) = i;
+    steps.push_back({kind, node, nullptr, nullptr, test, at});
+    links.emplace_back(UINT32_MAX, UINT32_MAX);
+    pending.assign(1, {i, false});
+    return i;
+}
+
+// Appends the block's statements. `pending` holds the links that go to its first step, and is
+// left holding those that go to the step after it.
+void LoopBody::layOut(Layout& out, Layout::Pending& pending, const BlockNode& block,
+                      uint32_t nesting) {
     for (const NodePtr& statement : block.statements) {
         Node* n = statement.get();
         const std::type_info& t = typeid(*n);
-        const Step::Kind kind = t == typeid(VarAssignNode) ? Step::Assign
-                                : t == typeid(PostIncNode) ? Step::Increment
-                                                           : Step::Run;
-        inPlace = inPlace || kind != Step::Run;
-        steps.push_back({n, kind});
+        if (t == typeid(IfNode) && nesting < maxLaidOutNesting) {
+            layOutIf(out, pending, *static_cast<const IfNode*>(n), nesting + 1);
+            continue;
+        }
+        const Step::Kind kind = t == typeid(VarAssignNode)  ? Step::Assign
+                                : t == typeid(PostIncNode)  ? Step::Increment
+                                : t == typeid(VarDeclNode)  ? Step::Declare
+                                : t == typeid(ArraySetNode) ? Step::Set
+                                                            : Step::Run;
+        out.add(pending, kind, n, nullptr, n);
     }
-    if (!inPlace) steps = {};
+}
+
+// A test per clause, each followed by its block, then the else block. A failed test goes on to
+// the next clause; the end of each block, to the step after the whole chain.
+void LoopBody::layOutIf(Layout& out, Layout::Pending& pending, const IfNode& branch,
+                        uint32_t nesting) {
+    struct Clause {
+        const Condition* test;
+        Node* condition;
+        const BlockNode* block;
+        const Node* at;
+    };
+    std::vector<Clause> clauses{
+        {&branch.test, branch.condition.get(), branch.thenBlock.get(), &branch}};
+    for (auto c = branch.chain.rbegin(); c != branch.chain.rend(); ++c)
+        clauses.push_back({&c->test, c->condition, c->block, c->at});
+    Layout::Pending exits;
+    for (const Clause& c : clauses) {
+        const uint32_t test = out.add(pending, Step::Branch, c.condition, c.test, c.at);
+        layOut(out, pending, *c.block, nesting);
+        exits.insert(exits.end(), pending.begin(), pending.end());
+        pending.assign(1, {test, true});
+    }
+    if (branch.elseBlock)
+        layOut(out, pending, *branch.elseBlock, nesting);
+    else if (branch.elseIf)
+        out.add(pending, Step::Run, branch.elseIf, nullptr, branch.elseIf);
+    exits.insert(exits.end(), pending.begin(), pending.end());
+    pending = std::move(exits);
+}
+
+[[gnu::always_inline]] inline void LoopBody::run(Context& ctx) const {
+    const Step* s = steps.data();
+    try {
+        do {
+            switch (s->kind) {
+            case Step::Assign:
+                static_cast<VarAssignNode*>(s->node)->VarAssignNode::exec(ctx);
+                break;
+            case Step::Increment:
+                static_cast<PostIncNode*>(s->node)->PostIncNode::exec(ctx);
+                break;
+            case Step::Declare:
+                static_cast<VarDeclNode*>(s->node)->VarDeclNode::exec(ctx);
+                break;
+            case Step::Set:
+                static_cast<ArraySetNode*>(s->node)->ArraySetNode::exec(ctx);
+                break;
+            case Step::Branch:
+                if (!s->test->passes(*s->node, ctx)) {
+                    s = s->otherwise;
+                    continue;
+                }
+                break;
+            case Step::Run:
+                s->node->exec(ctx);
+                if (ctx.returning) return;
+                break;
+            }
+            s = s->next;
+        } while (s);
+    } catch (const std::exception& e) {
+        placeError(e, *s->at);
+    }
 }
 
 WhileNode::WhileNode(NodePtr c, Owned<BlockNode> b)

@@ -66,38 +66,46 @@ struct Condition {
     const Binding* flag = nullptr; // a condition that is one variable
 };
 
-// A loop body that holds an assignment or a `++`, run by the loop itself: those statements run
-// their code in place, without a virtual call, and cannot signal `return` (a call in an
-// expression takes its own return before it ends). Errors are placed as the block places them.
+class IfNode;
+
+// A loop body that holds an assignment, a `++`, a `set`, a declaration or an `if`, run by the loop
+// itself as one flat list of steps: those statements run their code in place, without a virtual
+// call, and an `if` / `else if` chain is a test of each clause's condition that jumps past its
+// block when it fails, its blocks' statements laid out in line. Anything else runs by its node.
+// Each step places its errors as the block holding it would: at its statement, or for a
+// condition at its `if` or `else if` clause. Only statements run by their node can signal
+// `return` (a call in an expression takes its own return before it ends).
 class LoopBody {
 public:
     explicit LoopBody(const BlockNode& block);
+    LoopBody(const LoopBody&) = delete; // the steps point at each other
+    LoopBody& operator=(const LoopBody&) = delete;
     bool inPlace() const { return !steps.empty(); }
-    // Inlined into the loops, which then keep the steps' bounds in registers.
-    [[gnu::always_inline]] void run(Context& ctx) const {
-        const Step* s = steps.data();
-        try {
-            for (const Step* const end = s + steps.size(); s != end; ++s) {
-                if (s->kind == Step::Assign) {
-                    static_cast<VarAssignNode*>(s->node)->VarAssignNode::exec(ctx);
-                } else if (s->kind == Step::Increment) {
-                    static_cast<PostIncNode*>(s->node)->PostIncNode::exec(ctx);
-                } else {
-                    s->node->exec(ctx);
-                    if (ctx.returning) return;
-                }
-            }
-        } catch (const std::exception& e) {
-            placeError(e, *s->node);
-        }
-    }
+    void run(Context& ctx) const; // inlined into the loops
 
 private:
     struct Step {
-        enum Kind : uint8_t { Run, Assign, Increment };
-        Node* node;
+        enum Kind : uint8_t { Run, Assign, Increment, Declare, Set, Branch };
         Kind kind;
+        Node* node;            // the statement, or a Branch's condition
+        const Step* next;      // null at the end of the body
+        const Step* otherwise; // a Branch's step when its condition fails
+        const Condition* test; // Branch
+        const Node* at;        // where an error of the step is placed
     };
+    // The steps as laid out, with `next` and `otherwise` as indices; a link still waiting for the
+    // step it goes to is pending, as a step and whether it is its `otherwise`.
+    struct Layout {
+        using Pending = std::vector<std::pair<uint32_t, bool>>;
+        std::vector<Step> steps;
+        std::vector<std::pair<uint32_t, uint32_t>> links;
+        uint32_t add(Pending& pending, Step::Kind kind, Node* node, const Condition* test,
+                     const Node* at);
+    };
+    static void layOut(Layout& out, Layout::Pending& pending, const BlockNode& block,
+                       uint32_t nesting);
+    static void layOutIf(Layout& out, Layout::Pending& pending, const IfNode& branch,
+                         uint32_t nesting);
     std::vector<Step> steps; // empty where every statement is run by its node
 };
 
@@ -118,6 +126,7 @@ public:
     NodePtr elseBranch;
 
 private:
+    friend class LoopBody;
     // An else-if clause of the chain, answered here without a call to its IfNode; an error in its
     // condition is placed at the clause's own line.
     struct Clause {

@@ -79,7 +79,7 @@ ArraySetNode::ArraySetNode(Binding& b, NodePtr i, NodePtr e)
     depth = 1 + std::max(index->depth, expr->depth);
 }
 
-void ArraySetNode::exec(Context& ctx) {
+void ArraySetNode::store(Context& ctx) {
     int32_t i;
     if (!indexPlan || !indexPlan->run(i)) i = indexOf(directIndex, index, ctx);
     int32_t n;

@@ -90,7 +90,16 @@ public:
 class ArraySetNode : public StatementNode {
 public:
     ArraySetNode(Binding& binding, NodePtr index, NodePtr expr);
-    void exec(Context& ctx) override;
+    // Stores in place where the index and the value are plain integers, had from a variable or a
+    // plan, and the array is there and long enough; anything else takes the general path, which
+    // starts over (reading and planning have no effect but the errors both would raise alike).
+    void exec(Context& ctx) override {
+        int32_t i, n;
+        Array* const a = binding.array;
+        if (a && plainIndex(i) && plainValue(n) && a->setIntInRange(i, n)) [[likely]]
+            return;
+        store(ctx);
+    }
     void dump(std::ostream& out, int indent) const override;
     void releaseChildren(std::vector<Node*>& out) override {
         release(index, out);
@@ -102,6 +111,18 @@ public:
     NodePtr expr;
 
 private:
+    bool plainIndex(int32_t& i) const {
+        if (indexPlan) return indexPlan->run(i);
+        return directIndex.usable() && directIndex.peek().plainInt(i);
+    }
+    // A value the array keeps as it keeps an integer result: typed "int", held as an integer.
+    bool plainValue(int32_t& n) const {
+        if (exprPlan) return exprPlan->run(n);
+        if (!directExpr.usable() || !directExpr.peek().isPlainInt()) return false;
+        n = directExpr.peek().heldInt();
+        return true;
+    }
+    [[gnu::noinline]] void store(Context& ctx);
     DirectRead directIndex, directExpr;
     // The index's plan where it yields an integer, and the value's where it is an integer
     // operator (whose result is typed "int", as the plan's is).
