@@ -7,6 +7,7 @@
 #include "VarNodes.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <typeinfo>
 
 namespace zivorev {
@@ -139,6 +140,12 @@ Condition Condition::of(const Node* condition) {
     t.right = right.slot;
     t.offset = offset;
     t.less = test->op == Op::Less;
+    int32_t n;
+    if (!right.variable && right.peek().plainInt(n)) {
+        t.literal = true;
+        t.flip = t.less ? 0 : -1;
+        t.bound = int32_t(uint32_t(n) + offset) ^ t.flip; // wraps, as `+` and `-` do
+    }
     return t;
 }
 
@@ -157,6 +164,9 @@ LoopBody::LoopBody(const BlockNode& block) {
     const bool inPlace = std::any_of(l.steps.begin(), l.steps.end(),
                                      [](const Step& s) { return s.kind != Step::Run; });
     if (!inPlace) return;
+    straight = std::all_of(l.steps.begin(), l.steps.end(), [](const Step& s) {
+        return s.kind == Step::Assign || s.kind == Step::Increment || s.kind == Step::Run;
+    });
     steps = std::move(l.steps);
     // What is still pending goes to the end of the body, which the links left at `none` are.
     const auto at = [this](uint32_t i) { return i < steps.size() ? &steps[i] : nullptr; };
@@ -172,7 +182,10 @@ uint32_t LoopBody::Layout::add(Pending& pending, Step::Kind kind, Node* node, co
     const auto i = uint32_t(steps.size());
     for (auto [from, otherwise] : pending)
         (otherwise ? links[from].second : links[from].first) = i;
-    steps.push_back({kind, node, nullptr, nullptr, test, at});
+    Step step{kind, node, nullptr, nullptr, test ? *test : Condition(), at};
+    if (kind == Step::Branch && test->left)
+        step.kind = test->literal ? Step::BranchConst : Step::BranchVars;
+    steps.push_back(step);
     links.emplace_back(UINT32_MAX, UINT32_MAX);
     pending.assign(1, {i, false});
     return i;
@@ -227,40 +240,97 @@ void LoopBody::layOutIf(Layout& out, Layout::Pending& pending, const IfNode& bra
     pending = std::move(exits);
 }
 
+[[gnu::always_inline]] inline void LoopBody::Straight::run(Context& ctx) const {
+    const Step* s = body.steps.data();
+    try {
+        for (const Step* const end = s + body.steps.size(); s != end; ++s) {
+            if (s->kind == Step::Assign) {
+                static_cast<VarAssignNode*>(s->node)->VarAssignNode::exec(ctx);
+            } else if (s->kind == Step::Increment) {
+                static_cast<PostIncNode*>(s->node)->PostIncNode::exec(ctx);
+            } else {
+                s->node->exec(ctx);
+                if (ctx.returning) return;
+            }
+        }
+    } catch (const std::exception& e) {
+        placeError(e, *s->at);
+    }
+}
+
 [[gnu::always_inline]] inline void LoopBody::run(Context& ctx) const {
     const Step* s = steps.data();
     try {
         do {
+            // Statements go on to their next step; tests say where to go.
+            bool pass;
+            int32_t a, b;
             switch (s->kind) {
             case Step::Assign:
                 static_cast<VarAssignNode*>(s->node)->VarAssignNode::exec(ctx);
-                break;
+                s = s->next;
+                continue;
             case Step::Increment:
                 static_cast<PostIncNode*>(s->node)->PostIncNode::exec(ctx);
-                break;
+                s = s->next;
+                continue;
             case Step::Declare:
                 static_cast<VarDeclNode*>(s->node)->VarDeclNode::exec(ctx);
-                break;
+                s = s->next;
+                continue;
             case Step::Set:
                 static_cast<ArraySetNode*>(s->node)->ArraySetNode::exec(ctx);
+                s = s->next;
+                continue;
+            case Step::BranchConst:
+                pass = s->test.passesLiteralFirst(*s->node, ctx);
                 break;
-            case Step::Branch:
-                if (!s->test->passes(*s->node, ctx)) {
-                    s = s->otherwise;
-                    continue;
-                }
+            case Step::BranchVars:
+                if (s->test.left->plainInt(a) && s->test.right->plainInt(b)) [[likely]] {
+                    b = int32_t(uint32_t(b) + s->test.offset); // wraps, as `+` and `-` do
+                    pass = s->test.less ? a < b : a > b;
+                } else
+                    pass = s->test.passes(*s->node, ctx);
                 break;
             case Step::Run:
                 s->node->exec(ctx);
                 if (ctx.returning) return;
+                s = s->next;
+                continue;
+            case Step::Branch:
+            default:
+                pass = s->test.passes(*s->node, ctx);
                 break;
             }
-            s = s->next;
+            s = pass ? s->next : s->otherwise;
         } while (s);
     } catch (const std::exception& e) {
         placeError(e, *s->at);
     }
 }
+
+namespace {
+
+// Calls `repeat` with the body in its quickest form, and whether the loop's condition compares a
+// variable with a literal, as a type.
+template <typename Body, typename Repeat> void chooseForm(Body& body, bool literal, Repeat repeat) {
+    if constexpr (std::is_same_v<Body, LoopBody>) {
+        if (body.isStraight()) {
+            LoopBody::Straight straight{body};
+            if (literal)
+                repeat(std::true_type(), straight);
+            else
+                repeat(std::false_type(), straight);
+            return;
+        }
+    }
+    if (literal)
+        repeat(std::true_type(), body);
+    else
+        repeat(std::false_type(), body);
+}
+
+} // namespace
 
 WhileNode::WhileNode(NodePtr c, Owned<BlockNode> b)
     : condition(std::move(c)), body(std::move(b)), counting(Condition::of(condition.get())),
@@ -278,10 +348,16 @@ void WhileNode::exec(Context& ctx) {
 }
 
 template <typename Body> void WhileNode::repeat(Body& body, Context& ctx) {
+    chooseForm(body, counting.literal, [this, &ctx](auto literal, auto& form) {
+        this->repeatWith<decltype(literal)::value>(form, ctx);
+    });
+}
+
+template <bool Literal, typename Body> void WhileNode::repeatWith(Body& body, Context& ctx) {
     // Held locally, where the calls in the loop cannot be taken to change them.
     const Condition test = counting;
     Node& cond = *condition;
-    while (test.passes(cond, ctx)) {
+    while (Literal ? test.passesLiteralFirst(cond, ctx) : test.passes(cond, ctx)) {
         countStep();
         body.run(ctx);
         if (ctx.returning) break;
@@ -328,13 +404,19 @@ void ForNode::exec(Context& ctx) {
 }
 
 template <typename Body> void ForNode::repeat(Body& body, Context& ctx) {
+    chooseForm(body, counting.literal, [this, &ctx](auto literal, auto& form) {
+        this->repeatWith<decltype(literal)::value>(form, ctx);
+    });
+}
+
+template <bool Literal, typename Body> void ForNode::repeatWith(Body& body, Context& ctx) {
     // Held locally, where the calls in the loop cannot be taken to change them.
     const Condition test = counting;
     Node& cond = *condition;
     Node* const next = update.get();
     Value* const count = counter;
     const Value* const by = step;
-    while (test.passes(cond, ctx)) {
+    while (Literal ? test.passesLiteralFirst(cond, ctx) : test.passes(cond, ctx)) {
         countStep();
         body.run(ctx);
         if (ctx.returning) break;

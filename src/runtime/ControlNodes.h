@@ -57,11 +57,23 @@ struct Condition {
         if (flag) return Context::readVar(*flag).isTrue();
         return condition.test(ctx);
     }
+    // passes(), trying a comparison with a literal first: for loops and the tests in their bodies
+    // where the condition has one; passes() alone stays the quicker for two variables.
+    bool passesLiteralFirst(Node& condition, Context& ctx) const {
+        int32_t a;
+        if (literal && left->plainInt(a)) return (a ^ flip) < bound;
+        return passes(condition, ctx);
+    }
 
     const Value* left = nullptr;
     const Value* right = nullptr;
     uint32_t offset = 0; // `a < b + k`, `a < b - k` with a literal k
     bool less = true;
+    // Where `right` is an integer literal: `b + k` computed once, its bits flipped for `>`, so that
+    // `(a ^ flip) < bound` answers the comparison (flipping every bit turns `>` into `<`).
+    bool literal = false;
+    int32_t flip = 0;
+    int32_t bound = 0;
     const IntPlan* plan = nullptr;
     const Binding* flag = nullptr; // a condition that is one variable
 };
@@ -82,15 +94,33 @@ public:
     LoopBody& operator=(const LoopBody&) = delete;
     bool inPlace() const { return !steps.empty(); }
     void run(Context& ctx) const; // inlined into the loops
+    // A body of assignments, `++` and statements run by their node, run one after the other
+    // without following links, which is quicker for such a body.
+    struct Straight {
+        const LoopBody& body;
+        void run(Context& ctx) const;
+    };
+    bool isStraight() const { return straight; }
 
 private:
     struct Step {
-        enum Kind : uint8_t { Run, Assign, Increment, Declare, Set, Branch };
+        // A test is a Branch, or where its condition compares a variable with a literal or
+        // with another variable, a BranchConst or a BranchVars, which try that first.
+        enum Kind : uint8_t {
+            Run,
+            Assign,
+            Increment,
+            Declare,
+            Set,
+            Branch,
+            BranchConst,
+            BranchVars
+        };
         Kind kind;
-        Node* node;            // the statement, or a Branch's condition
+        Node* node;            // the statement, or a test's condition
         const Step* next;      // null at the end of the body
-        const Step* otherwise; // a Branch's step when its condition fails
-        const Condition* test; // Branch
+        const Step* otherwise; // a test's step when its condition fails
+        Condition test;        // a test's
         const Node* at;        // where an error of the step is placed
     };
     // The steps as laid out, with `next` and `otherwise` as indices; a link still waiting for the
@@ -107,6 +137,7 @@ private:
     static void layOutIf(Layout& out, Layout::Pending& pending, const IfNode& branch,
                          uint32_t nesting);
     std::vector<Step> steps; // empty where every statement is run by its node
+    bool straight = false;
 };
 
 class IfNode : public StatementNode {
@@ -165,6 +196,8 @@ private:
     LoopBody steps;
     std::unique_ptr<LoopKernel> kernel; // null unless the loop is only arithmetic
     template <typename Body> void repeat(Body& body, Context& ctx);
+    // Literal: the condition compares a variable with a literal, which is tried first.
+    template <bool Literal, typename Body> void repeatWith(Body& body, Context& ctx);
 };
 
 class ForNode : public StatementNode {
@@ -193,6 +226,8 @@ private:
     LoopBody steps;
     std::unique_ptr<LoopKernel> kernel; // null unless the loop is only arithmetic
     template <typename Body> void repeat(Body& body, Context& ctx);
+    // Literal: the condition compares a variable with a literal, which is tried first.
+    template <bool Literal, typename Body> void repeatWith(Body& body, Context& ctx);
 };
 
 // `using <module>;` is accepted and does nothing.
