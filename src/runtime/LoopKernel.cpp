@@ -28,10 +28,15 @@ enum Kind : uint8_t { Int = 0, Float = 1, Other = 2 };
 // variable, whose kind then follows from the number it is given.
 enum class Role : uint8_t { Temp, FloatVar, OtherVar };
 
+// How an operator's step reads its right operand: as any number, as a literal that is exactly its
+// millionths (Exact), or as a literal power of two that scales (Scale).
+enum class Shape : uint8_t { Plain, Exact, Scale };
+
 // Bounds on what one kernel holds, far beyond a loop anyone writes.
 constexpr size_t maxRegs = 1024;
 constexpr size_t maxSteps = 1024;
 constexpr uint32_t maxExprDepth = 64;
+constexpr int maxShift = 30;
 
 } // namespace
 
@@ -49,6 +54,8 @@ struct LoopKernel::Step {
     Reg* dst;
     const Reg* a;
     const Reg* b;
+    double factor = 1; // Shape::Scale: 2^shift, which the operation multiplies by
+    int32_t shift = 0;
     uint32_t statement;       // where a declined pass goes on
     uint16_t dstAt, aAt, bAt; // the registers by index, while the kernel is built
 };
@@ -151,14 +158,33 @@ template <bool ToVar>
     return write<ToVar>(s, d, int64_t(r), Float);
 }
 
-template <Op O, bool ToVar, bool Exact = false> const Step* arith(const Step* s) {
+// A number held as one times a power of two, 2^shift: the product is exact, and it is the double
+// nearest its millionths times 2^shift as the operand was for its own, so it needs no rounding
+// where those millionths are an integer, always for a positive shift, and for a negative one
+// where the operand's millionths are a multiple of 2^-shift.
+[[gnu::always_inline]] inline bool scaled(const Step* s, const Reg& a, double& d, int64_t& milli) {
+    if (s->shift >= 0) {
+        if (__builtin_mul_overflow(a.milli, int64_t(1) << s->shift, &milli) ||
+            !(milli > -heldMilliLimit && milli < heldMilliLimit))
+            return false;
+    } else {
+        if ((a.milli & ((int64_t(1) << -s->shift) - 1)) != 0) return false;
+        milli = a.milli >> -s->shift; // exact: a multiple of 2^-shift
+    }
+    d = a.num * s->factor;
+    return true;
+}
+
+template <Op O, bool ToVar, Shape S = Shape::Plain> const Step* arith(const Step* s) {
     const Reg& a = *s->a;
     const Reg& b = *s->b;
     double result;
     int64_t milli;
     Kind kind;
     bool exactly = false;
-    if constexpr (Exact) exactly = exactStep<O>(a, b, result, milli);
+    if constexpr (S == Shape::Exact) exactly = exactStep<O>(a, b, result, milli);
+    if constexpr (S == Shape::Scale)
+        exactly = ((a.kind | b.kind) & Float) != 0 && scaled(s, a, result, milli);
     if (exactly) {
         kind = Float;
     } else if ((a.kind | b.kind) == Int) {
@@ -294,20 +320,39 @@ private:
         int a, b;
         if (!expression(op->left.get(), index, a) || !expression(op->right.get(), index, b))
             return false;
-        if (op->op == Op::Mul && exact.count(a) && !exact.count(b)) std::swap(a, b);
-        const bool byExact = (op->op == Op::Mul || op->op == Op::Mod) && exact.count(b);
+        // A product's literal goes right, where the specialised steps look for it.
+        if (op->op == Op::Mul && (exact.count(a) || powers.count(a)) &&
+            !(exact.count(b) || powers.count(b)))
+            std::swap(a, b);
+        Shape shape = Shape::Plain;
+        if ((op->op == Op::Mul || op->op == Op::Div) && powers.count(b))
+            shape = Shape::Scale;
+        else if ((op->op == Op::Mul || op->op == Op::Mod) && exact.count(b))
+            shape = Shape::Exact;
         out = target >= 0 ? target : reg(Role::Temp);
         const Run run = withOp(op->op, [&](auto o) -> Run {
-            if constexpr (o() == Op::Mul || o() == Op::Mod) {
-                if (byExact)
-                    return target >= 0 ? &arith<o(), true, true> : &arith<o(), false, true>;
-            }
             if constexpr (isArithmetic(o()))
-                return target >= 0 ? &arith<o(), true> : &arith<o(), false>;
+                return withShape(shape, [&](auto sh) -> Run {
+                    constexpr Shape shaped = decltype(sh)::value;
+                    if constexpr (shaped == Shape::Plain ||
+                                  (shaped == Shape::Scale && (o() == Op::Mul || o() == Op::Div)) ||
+                                  (shaped == Shape::Exact && (o() == Op::Mul || o() == Op::Mod)))
+                        return target >= 0 ? &arith<o(), true, shaped> : &arith<o(), false, shaped>;
+                    else
+                        return nullptr; // not chosen above
+                });
             else
                 return nullptr; // refused above
         });
-        return out >= 0 && emit(run, out, a, b, index);
+        if (out < 0 || !emit(run, out, a, b, index)) return false;
+        if (shape == Shape::Scale) {
+            int e;
+            std::frexp(kernel.regs[size_t(b)].num, &e);
+            Step& step = kernel.code.back();
+            step.shift = op->op == Op::Mul ? e - 1 : 1 - e;
+            step.factor = std::ldexp(1.0, step.shift);
+        }
+        return true;
     }
 
     // A literal; `operand` when an operator reads it, which reads a float literal kept as its
@@ -331,6 +376,9 @@ private:
         if (r.kind == Float && r.milli != 0 && p == double(r.milli) &&
             productError(r.num, sixDecimal::million, p) == 0)
             exact.insert(out);
+        int e;
+        if (r.num > 0 && std::frexp(r.num, &e) == 0.5 && e - 1 >= -maxShift && e - 1 <= maxShift)
+            powers.insert(out);
         return true;
     }
 
@@ -356,14 +404,27 @@ private:
     bool emit(Run run, int dst, int a, int b, uint32_t index) {
         if (!run || kernel.code.size() >= maxSteps) return false;
         kernel.code.push_back(
-            {run, nullptr, nullptr, nullptr, index, uint16_t(dst), uint16_t(a), uint16_t(b)});
+            {run, nullptr, nullptr, nullptr, 1, 0, index, uint16_t(dst), uint16_t(a), uint16_t(b)});
         return true;
     }
 
     LoopKernel& kernel;
     std::unordered_map<const Binding*, int> registers;
     std::unordered_set<const Binding*> stored;
-    std::unordered_set<int> exact; // literals typed "float" that are their millionths exactly
+    std::unordered_set<int> exact;  // literals typed "float" that are their millionths exactly
+    std::unordered_set<int> powers; // literals that are powers of two, 2^-maxShift to 2^maxShift
+
+    template <typename F> static Run withShape(Shape shape, F&& f) {
+        switch (shape) {
+        case Shape::Exact:
+            return f(std::integral_constant<Shape, Shape::Exact>());
+        case Shape::Scale:
+            return f(std::integral_constant<Shape, Shape::Scale>());
+        case Shape::Plain:
+            break;
+        }
+        return f(std::integral_constant<Shape, Shape::Plain>());
+    }
 };
 
 std::unique_ptr<LoopKernel> LoopKernel::of(Node& condition, const NodeList& body, Node* update) {
