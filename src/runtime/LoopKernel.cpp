@@ -73,16 +73,6 @@ using Run = const Step* (*)(const Step*);
 // Millionths of the largest magnitude a float result is held as a number below.
 constexpr int64_t heldMilliLimit = int64_t(2147483648) * 1000000;
 
-// x rounded as a float result is, with its millionths: false where the result is not held as a
-// number (Value::heldFloat).
-[[gnu::always_inline]] inline bool rounded(double x, double& d, int64_t& milli) {
-    if (!(std::fabs(x) <= sixDecimal::nearLimit)) return false;
-    const double r = sixDecimal::nearMillionths(x);
-    d = std::copysign(r / sixDecimal::million, x);
-    milli = int64_t(r);
-    return std::fabs(d) < sixDecimal::nearLimit;
-}
-
 // The value a variable holds when it is given `num` of kind `kind`: an assignment keeps the
 // variable's type name and takes the text, which reads as an integer exactly when the number is
 // integral and not -0.
@@ -178,8 +168,8 @@ template <bool ToVar>
 template <Op O, bool ToVar, Shape S = Shape::Plain> const Step* arith(const Step* s) {
     const Reg& a = *s->a;
     const Reg& b = *s->b;
-    double result;
-    int64_t milli;
+    double result = 0;
+    int64_t milli = 0;
     Kind kind;
     bool exactly = false;
     if constexpr (S == Shape::Exact) exactly = exactStep<O>(a, b, result, milli);
@@ -249,6 +239,23 @@ bool kindOf(const Value& v, Reg& r) {
     r.kind = v.type() == Type::Float ? Float : v.plainInt(n) ? Int : Other;
     r.milli = int64_t(sixDecimal::nearMillionths(r.num)); // exact: r.num has six decimals at most
     return true;
+}
+
+} // namespace
+
+namespace {
+
+// Calls `f` with `shape` as a compile-time constant (a std::integral_constant).
+template <typename F> Run withShape(Shape shape, F&& f) {
+    switch (shape) {
+    case Shape::Exact:
+        return f(std::integral_constant<Shape, Shape::Exact>());
+    case Shape::Scale:
+        return f(std::integral_constant<Shape, Shape::Scale>());
+    case Shape::Plain:
+        break;
+    }
+    return f(std::integral_constant<Shape, Shape::Plain>());
 }
 
 } // namespace
@@ -413,18 +420,6 @@ private:
     std::unordered_set<const Binding*> stored;
     std::unordered_set<int> exact;  // literals typed "float" that are their millionths exactly
     std::unordered_set<int> powers; // literals that are powers of two, 2^-maxShift to 2^maxShift
-
-    template <typename F> static Run withShape(Shape shape, F&& f) {
-        switch (shape) {
-        case Shape::Exact:
-            return f(std::integral_constant<Shape, Shape::Exact>());
-        case Shape::Scale:
-            return f(std::integral_constant<Shape, Shape::Scale>());
-        case Shape::Plain:
-            break;
-        }
-        return f(std::integral_constant<Shape, Shape::Plain>());
-    }
 };
 
 std::unique_ptr<LoopKernel> LoopKernel::of(Node& condition, const NodeList& body, Node* update) {
