@@ -283,7 +283,10 @@ void LoopBody::layOutIf(Layout& out, Layout::Pending& pending, const IfNode& bra
                 s = s->next;
                 continue;
             case Step::BranchConst:
-                pass = s->test.passesLiteralFirst(*s->node, ctx);
+                if (s->test.left->plainInt(a)) [[likely]]
+                    pass = (a ^ s->test.flip) < s->test.bound;
+                else
+                    pass = s->test.passes(*s->node, ctx);
                 break;
             case Step::BranchVars:
                 if (s->test.left->plainInt(a) && s->test.right->plainInt(b)) [[likely]] {
@@ -298,9 +301,10 @@ void LoopBody::layOutIf(Layout& out, Layout::Pending& pending, const IfNode& bra
                 s = s->next;
                 continue;
             case Step::Branch:
-            default:
                 pass = s->test.passes(*s->node, ctx);
                 break;
+            default:
+                __builtin_unreachable(); // every step has one of the kinds above
             }
             s = pass ? s->next : s->otherwise;
         } while (s);
@@ -311,23 +315,27 @@ void LoopBody::layOutIf(Layout& out, Layout::Pending& pending, const IfNode& bra
 
 namespace {
 
-// Calls `repeat` with the body in its quickest form, and whether the loop's condition compares a
-// variable with a literal, as a type.
-template <typename Body, typename Repeat> void chooseForm(Body& body, bool literal, Repeat repeat) {
+// Calls `repeat` with the body in its quickest form and the shape of the loop's condition, as a
+// type.
+template <typename Body, typename Repeat>
+void chooseForm(Body& body, Condition::Shape shape, Repeat repeat) {
+    const auto withShape = [shape, &repeat](auto& form) {
+        using Shape = Condition::Shape;
+        if (shape == Shape::Literal)
+            repeat(std::integral_constant<Shape, Shape::Literal>(), form);
+        else if (shape == Shape::Flag)
+            repeat(std::integral_constant<Shape, Shape::Flag>(), form);
+        else
+            repeat(std::integral_constant<Shape, Shape::Any>(), form);
+    };
     if constexpr (std::is_same_v<Body, LoopBody>) {
         if (body.isStraight()) {
             LoopBody::Straight straight{body};
-            if (literal)
-                repeat(std::true_type(), straight);
-            else
-                repeat(std::false_type(), straight);
+            withShape(straight);
             return;
         }
     }
-    if (literal)
-        repeat(std::true_type(), body);
-    else
-        repeat(std::false_type(), body);
+    withShape(body);
 }
 
 } // namespace
@@ -348,16 +356,16 @@ void WhileNode::exec(Context& ctx) {
 }
 
 template <typename Body> void WhileNode::repeat(Body& body, Context& ctx) {
-    chooseForm(body, counting.literal, [this, &ctx](auto literal, auto& form) {
-        this->repeatWith<decltype(literal)::value>(form, ctx);
+    chooseForm(body, counting.shape(), [this, &ctx](auto shape, auto& form) {
+        this->repeatWith<decltype(shape)::value>(form, ctx);
     });
 }
 
-template <bool Literal, typename Body> void WhileNode::repeatWith(Body& body, Context& ctx) {
+template <Condition::Shape S, typename Body> void WhileNode::repeatWith(Body& body, Context& ctx) {
     // Held locally, where the calls in the loop cannot be taken to change them.
     const Condition test = counting;
     Node& cond = *condition;
-    while (Literal ? test.passesLiteralFirst(cond, ctx) : test.passes(cond, ctx)) {
+    while (test.passesAs<S>(cond, ctx)) {
         countStep();
         body.run(ctx);
         if (ctx.returning) break;
@@ -404,19 +412,19 @@ void ForNode::exec(Context& ctx) {
 }
 
 template <typename Body> void ForNode::repeat(Body& body, Context& ctx) {
-    chooseForm(body, counting.literal, [this, &ctx](auto literal, auto& form) {
-        this->repeatWith<decltype(literal)::value>(form, ctx);
+    chooseForm(body, counting.shape(), [this, &ctx](auto shape, auto& form) {
+        this->repeatWith<decltype(shape)::value>(form, ctx);
     });
 }
 
-template <bool Literal, typename Body> void ForNode::repeatWith(Body& body, Context& ctx) {
+template <Condition::Shape S, typename Body> void ForNode::repeatWith(Body& body, Context& ctx) {
     // Held locally, where the calls in the loop cannot be taken to change them.
     const Condition test = counting;
     Node& cond = *condition;
     Node* const next = update.get();
     Value* const count = counter;
     const Value* const by = step;
-    while (Literal ? test.passesLiteralFirst(cond, ctx) : test.passes(cond, ctx)) {
+    while (test.passesAs<S>(cond, ctx)) {
         countStep();
         body.run(ctx);
         if (ctx.returning) break;

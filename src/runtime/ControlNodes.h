@@ -57,11 +57,18 @@ struct Condition {
         if (flag) return Context::readVar(*flag).isTrue();
         return condition.test(ctx);
     }
-    // passes(), trying a comparison with a literal first: for loops and the tests in their bodies
-    // where the condition has one; passes() alone stays the quicker for two variables.
-    bool passesLiteralFirst(Node& condition, Context& ctx) const {
+    // What a loop can know of its condition before it starts, to answer it the quickest way.
+    enum class Shape : uint8_t { Any, Literal, Flag };
+    Shape shape() const { return literal ? Shape::Literal : flag ? Shape::Flag : Shape::Any; }
+    // passes(), for a condition of that shape: a comparison with a literal tried first, a lone
+    // variable read at once; passes() alone stays the quicker for two variables.
+    template <Shape S> bool passesAs(Node& condition, Context& ctx) const {
         int32_t a;
-        if (literal && left->plainInt(a)) return (a ^ flip) < bound;
+        if constexpr (S == Shape::Literal) {
+            if (left->plainInt(a)) return (a ^ flip) < bound;
+        } else if constexpr (S == Shape::Flag) {
+            return Context::readVar(*flag).isTrue();
+        }
         return passes(condition, ctx);
     }
 
@@ -196,8 +203,7 @@ private:
     LoopBody steps;
     std::unique_ptr<LoopKernel> kernel; // null unless the loop is only arithmetic
     template <typename Body> void repeat(Body& body, Context& ctx);
-    // Literal: the condition compares a variable with a literal, which is tried first.
-    template <bool Literal, typename Body> void repeatWith(Body& body, Context& ctx);
+    template <Condition::Shape S, typename Body> void repeatWith(Body& body, Context& ctx);
 };
 
 class ForNode : public StatementNode {
@@ -226,8 +232,7 @@ private:
     LoopBody steps;
     std::unique_ptr<LoopKernel> kernel; // null unless the loop is only arithmetic
     template <typename Body> void repeat(Body& body, Context& ctx);
-    // Literal: the condition compares a variable with a literal, which is tried first.
-    template <bool Literal, typename Body> void repeatWith(Body& body, Context& ctx);
+    template <Condition::Shape S, typename Body> void repeatWith(Body& body, Context& ctx);
 };
 
 // `using <module>;` is accepted and does nothing.
