@@ -190,7 +190,8 @@ template <Op O, bool ToVar, Shape S = Shape::Plain> const Step* arith(const Step
         if constexpr (O == Op::Add || O == Op::Sub) {
             if (!floatSum<O>(a, b, result, milli)) return s;
         } else {
-            const double x = floatArith<O>(a.num, b.num);
+            // Scaling by a power of two is exact, so its product is the quotient bit for bit.
+            const double x = S == Shape::Scale ? a.num * s->factor : floatArith<O>(a.num, b.num);
             double p, r;
             if (!(std::fabs(x) <= sixDecimal::nearLimit)) return s;
             if (!sixDecimal::untiedMillionths(x, p, r)) [[unlikely]]
