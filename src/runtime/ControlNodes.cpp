@@ -185,6 +185,8 @@ uint32_t LoopBody::Layout::add(Pending& pending, Step::Kind kind, Node* node, co
     Step step{kind, node, nullptr, nullptr, test ? *test : Condition(), at};
     if (kind == Step::Branch && test->left)
         step.kind = test->literal ? Step::BranchConst : Step::BranchVars;
+    else if (kind == Step::Branch && test->plan)
+        step.kind = Step::BranchPlan;
     steps.push_back(step);
     links.emplace_back(UINT32_MAX, UINT32_MAX);
     pending.assign(1, {i, false});
@@ -300,6 +302,12 @@ void LoopBody::layOutIf(Layout& out, Layout::Pending& pending, const IfNode& bra
                 if (ctx.returning) return;
                 s = s->next;
                 continue;
+            case Step::BranchPlan:
+                if (s->test.plan->run(a)) [[likely]]
+                    pass = s->test.plan->comparison && a != 0; // no integer is "true"
+                else
+                    pass = s->test.passes(*s->node, ctx);
+                break;
             case Step::Branch:
                 pass = s->test.passes(*s->node, ctx);
                 break;

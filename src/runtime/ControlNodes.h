@@ -112,7 +112,8 @@ public:
 private:
     struct Step {
         // A test is a Branch, or where its condition compares a variable with a literal or
-        // with another variable, a BranchConst or a BranchVars, which try that first.
+        // with another variable, a BranchConst or a BranchVars, which try that first, or where
+        // it is any other integer expression, a BranchPlan, which runs its plan first.
         enum Kind : uint8_t {
             Run,
             Assign,
@@ -121,7 +122,8 @@ private:
             Set,
             Branch,
             BranchConst,
-            BranchVars
+            BranchVars,
+            BranchPlan
         };
         Kind kind;
         Node* node;            // the statement, or a test's condition
