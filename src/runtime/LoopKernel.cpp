@@ -242,10 +242,6 @@ bool kindOf(const Value& v, Reg& r) {
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // Calls `f` with `shape` as a compile-time constant (a std::integral_constant).
 template <typename F> Run withShape(Shape shape, F&& f) {
     switch (shape) {
