@@ -242,6 +242,16 @@ bool kindOf(const Value& v, Reg& r) {
     return true;
 }
 
+// The statements a kernel can hold.
+enum class StatementKind : uint8_t { Assign, Increment, Other };
+
+StatementKind statementKind(const Node* n) {
+    const std::type_info& t = typeid(*n);
+    if (t == typeid(VarAssignNode)) return StatementKind::Assign;
+    if (t == typeid(PostIncNode)) return StatementKind::Increment;
+    return StatementKind::Other;
+}
+
 // Calls `f` with `shape` as a compile-time constant (a std::integral_constant).
 template <typename F> Run withShape(Shape shape, F&& f) {
     switch (shape) {
@@ -291,12 +301,12 @@ public:
 
     // An assignment or a `++` of a variable.
     bool statement(Node* n, uint32_t index) {
-        const std::type_info& t = typeid(*n);
-        if (t == typeid(PostIncNode)) {
+        const StatementKind kind = statementKind(n);
+        if (kind == StatementKind::Increment) {
             const int x = variable(static_cast<PostIncNode*>(n)->binding, true);
             return x >= 0 && emit(&increment, x, x, x, index);
         }
-        if (t != typeid(VarAssignNode)) return false;
+        if (kind != StatementKind::Assign) return false;
         auto* assign = static_cast<VarAssignNode*>(n);
         const int x = variable(assign->binding, true);
         if (x < 0) return false;
@@ -420,6 +430,11 @@ private:
 };
 
 std::unique_ptr<LoopKernel> LoopKernel::of(Node& condition, const NodeList& body, Node* update) {
+    // Most loops hold some other statement: they are told apart before anything is built, since
+    // every loop is looked at as it is parsed.
+    for (const NodePtr& s : body)
+        if (statementKind(s.get()) == StatementKind::Other) return nullptr;
+    if (update && statementKind(update) == StatementKind::Other) return nullptr;
     std::unique_ptr<LoopKernel> k(new LoopKernel());
     KernelBuilder build(*k);
     if (!build.condition(condition)) return nullptr;
