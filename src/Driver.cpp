@@ -58,8 +58,7 @@ void reportError(const std::string& message, const ScriptError* where = nullptr)
         if (where->file != 0) std::fprintf(stderr, " of %s", sourceFile(where->file).c_str());
         std::fputc('\n', stderr);
         try { // the file, the source line and a hint; none when memory is short
-            const std::string more =
-                errorDetails(message, where->line, where->file, colourErrors(), where->hint);
+            const std::string more = errorDetails(*where, colourErrors());
             std::fwrite(more.data(), 1, more.size(), stderr);
         } catch (...) {
         }

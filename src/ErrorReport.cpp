@@ -1,8 +1,8 @@
 #include "ErrorReport.h"
 
+#include "FileRead.h"
 #include "Include.h"
 #include "Lexer.h"
-#include "Parser.h"
 #include "runtime/Error.h"
 
 #include <algorithm>
@@ -16,142 +16,27 @@ namespace zivorev {
 
 namespace {
 
-// Where each token of a text starts and ends, found by the lexer's own rules, and where the scan
-// stopped on a byte no rule accepts.
-struct Spans {
-    std::vector<size_t> start, end;
-    std::vector<int32_t> line; // as the lexer counts: newlines inside strings do not count
-    size_t failedAt = std::string::npos;
-};
-
-bool isSpace(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool isDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-bool isWordStart(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-Spans scan(std::string_view s) {
-    Spans out;
-    const size_t n = s.size();
-    size_t pos = 0;
-    int32_t line = 1;
-    if (n >= 2 && s[0] == '#' && s[1] == '!')
-        while (pos < n && s[pos] != '\n')
-            ++pos;
-    auto add = [&](size_t from) {
-        out.start.push_back(from);
-        out.end.push_back(pos);
-        out.line.push_back(line);
-    };
-    while (pos < n) {
-        const unsigned char c = s[pos];
-        const unsigned char next = pos + 1 < n ? s[pos + 1] : 0;
-        const size_t from = pos;
-        if (isSpace(c)) {
-            if (c == '\n') ++line;
-            ++pos;
-        } else if (c == '/' && next == '/') {
-            while (pos < n && s[pos] != '\n')
-                ++pos;
-        } else if (isDigit(c)) {
-            while (pos < n && isDigit(s[pos]))
-                ++pos;
-            if (pos + 1 < n && s[pos] == '.' && isDigit(s[pos + 1])) {
-                ++pos;
-                while (pos < n && isDigit(s[pos]))
-                    ++pos;
-            }
-            add(from);
-        } else if (c == '"') {
-            ++pos;
-            while (pos < n && s[pos] != '"')
-                pos += s[pos] == '\\' && pos + 1 < n ? 2 : 1;
-            if (pos < n) ++pos;
-            add(from);
-        } else if (isWordStart(c)) {
-            while (pos < n && (isWordStart(s[pos]) || isDigit(s[pos])))
-                ++pos;
-            add(from);
-        } else if (pos + 1 < n && std::string_view("=!+&|").find(char(c)) != std::string::npos &&
-                   next == (c == '!' ? '=' : c)) {
-            pos += 2;
-            add(from);
-        } else if (std::string_view("+-*/%(){}[];,=.:<>!").find(char(c)) != std::string::npos) {
-            ++pos;
-            add(from);
-        } else {
-            out.failedAt = pos;
-            return out;
-        }
-    }
-    out.start.push_back(n); // the end of the file
-    out.end.push_back(n);
-    out.line.push_back(line);
-    return out;
-}
-
 bool startsWith(const std::string& s, std::string_view prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The index of the token a syntax error stands at: the file is parsed again, running nothing,
-// up to the same error. Negative when the parse does not fail the same way.
-long failingToken(TokenList tokens, const std::string& message, bool included) {
-    Parser parser(std::move(tokens));
-    parser.isIncluded = included;
-    parser.includeHook = [](std::string, Context&, std::string) {};
-    try {
-        while (parser.tokens[parser.pos].type != TokenType::EndOfFile)
-            parser.statement();
-    } catch (const RuntimeError& e) {
-        if (e.message() == message) return long(parser.pos);
-    } catch (...) {
-    }
-    return -1;
+// How many bytes the string literal whose opening quote is at `at` spans, quotes included; an
+// unterminated one runs to the end of the text.
+size_t literalWidth(std::string_view text, size_t at) {
+    size_t pos = at + 1;
+    while (pos < text.size() && text[pos] != '"')
+        pos += text[pos] == '\\' && pos + 1 < text.size() ? 2 : 1;
+    if (pos < text.size()) ++pos;
+    return pos - at;
 }
-
-const char* const tokenNames[] = {
-    "a number",     "a string",
-    "'+'",          "'-'",
-    "'*'",          "'/'",
-    "'%'",          "'++'",
-    "'('",          "')'",
-    "'{'",          "'}'",
-    "'['",          "']'",
-    "';'",          "','",
-    "'='",          "'.'",
-    "':'",          "'=='",
-    "'!='",         "'<'",
-    "'>'",          "'&&'",
-    "'||'",         "'!'",
-    "'print'",      "'input'",
-    "'round'",      "'random'",
-    "'vok'",        "'read_file'",
-    "'json_get'",   "'str_contains'",
-    "'str_to_int'", "'int'",
-    "'float'",      "'string'",
-    "'bool'",       "'void'",
-    "'true'",       "'false'",
-    "'while'",      "'for'",
-    "'if'",         "'else'",
-    "'array'",      "'set'",
-    "'get'",        "'size'",
-    "'include'",    "'using'",
-    "'return'",     "'global'",
-    "a name",       "the end of the file",
-};
 
 std::string hintFor(const std::string& message) {
     constexpr std::string_view expected = "Syntax Error: Expected token ";
     if (startsWith(message, expected)) {
         const long kind = std::strtol(message.c_str() + expected.size(), nullptr, 10);
-        if (kind < 0 || kind > 55) return {};
-        return "expected " + std::string(tokenNames[kind]) + " (token " + std::to_string(kind) +
-               ")";
+        if (kind < 0 || kind > long(TokenType::EndOfFile)) return {};
+        return "expected " + std::string(tokenName(TokenType(kind))) + " (token " +
+               std::to_string(kind) + ")";
     }
     if (startsWith(message, "Parser Error: Unexpected token "))
         return "expected a value: a number, a string, true, false, a name, a call or '('";
@@ -176,48 +61,25 @@ bool colourErrors() {
     return isatty(STDERR_FILENO) && !(noColour && *noColour);
 }
 
-std::string errorDetails(const std::string& message, int32_t line, uint32_t file, bool colour,
-                         const std::string& exactHint) {
+std::string errorDetails(const ScriptError& error, bool colour) {
+    const std::string& message = error.message;
     if (message == "Runtime Error: Out of memory") return {};
-    const std::string& path = sourceFile(file);
+    const std::string& path = sourceFile(error.file);
     std::string text;
     // Only a regular file reads the same twice: a pipe or FIFO would wait for a writer.
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         !readWholeFile(path, text))
         return {};
-    const Spans spans = scan(text);
 
-    // The offending byte or token, where the error is one the reading of the file raised.
-    size_t at = std::string::npos, width = 0;
-    if (startsWith(message, "Runtime Error: Unknown character ")) {
-        at = spans.failedAt;
-        width = 1;
-    } else if (startsWith(message, "Syntax Error: ") || startsWith(message, "Parser Error: ") ||
-               startsWith(message, "Unknown statement ")) {
-        try {
-            TokenList tokens = Lexer(text).tokenize();
-            if (tokens.tokens.size() == spans.start.size()) {
-                const long index = failingToken(std::move(tokens), message, file != 0);
-                if (index >= 0) {
-                    at = spans.start[size_t(index)];
-                    width = spans.end[size_t(index)] - at;
-                }
-            }
-        } catch (...) {
-        }
-    }
-    if (at == std::string::npos) {
-        // Else the statement's line: the first token the lexer counted on it.
-        for (size_t i = 0; i + 1 < spans.start.size(); ++i)
-            if (spans.line[i] == line) {
-                at = spans.start[i];
-                break;
-            }
-    }
+    // The offending token where the error has one, else the start of the statement it left.
+    size_t at = error.offset < text.size() || error.offset == text.size() ? size_t(error.offset)
+                                                                          : std::string::npos;
+    size_t width = at == std::string::npos ? 0 : error.width;
+    if (width > 0 && at < text.size() && text[at] == '"') width = literalWidth(text, at);
 
     std::string out;
-    const std::string hint = exactHint.empty() ? hintFor(message) : exactHint;
+    const std::string hint = error.hint.empty() ? hintFor(message) : error.hint;
     const char* on = colour ? "\033[1;31m" : "";
     const char* off = colour ? "\033[0m" : "";
     if (at == std::string::npos || at >= text.size()) {

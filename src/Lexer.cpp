@@ -136,7 +136,7 @@ TokenList Lexer::tokenize() {
     Token t;
     while (scanToken(t))
         out.push_back(t);
-    out.push_back({TokenType::EndOfFile, line, {}});
+    out.push_back({TokenType::EndOfFile, line, view(source->size(), source->size())});
     return {source, std::move(out)};
 }
 
@@ -152,7 +152,7 @@ void Lexer::check() {
 
 Token Lexer::next() {
     Token t;
-    if (!scanToken(t)) return {TokenType::EndOfFile, line, {}};
+    if (!scanToken(t)) return {TokenType::EndOfFile, line, view(source->size(), source->size())};
     return t;
 }
 
@@ -209,8 +209,9 @@ bool Lexer::scanToken(Token& out) {
         bool found;
         TokenType t = singleByteKind(ch, found);
         if (!found) {
-            throw RuntimeError("Runtime Error: Unknown character '" + std::string(1, char(ch)) +
-                               "' at line " + std::to_string(line));
+            throw PlacedError("Runtime Error: Unknown character '" + std::string(1, char(ch)) +
+                                  "' at line " + std::to_string(line),
+                              p, 1);
         }
         out = {t, line, view(pos, pos + 1)};
         ++pos;
@@ -285,6 +286,48 @@ Token Lexer::scanWord() {
     pos = p;
     const std::string_view word = view(start, p);
     return {underscore ? TokenType::Identifier : wordKind(word), line, word};
+}
+
+const char* tokenName(TokenType t) {
+    // ORDER TOKEN
+    static const char* const names[] = {
+        "a number",     "a string",
+        "'+'",          "'-'",
+        "'*'",          "'/'",
+        "'%'",          "'++'",
+        "'('",          "')'",
+        "'{'",          "'}'",
+        "'['",          "']'",
+        "';'",          "','",
+        "'='",          "'.'",
+        "':'",          "'=='",
+        "'!='",         "'<'",
+        "'>'",          "'&&'",
+        "'||'",         "'!'",
+        "'print'",      "'input'",
+        "'round'",      "'random'",
+        "'vok'",        "'read_file'",
+        "'json_get'",   "'str_contains'",
+        "'str_to_int'", "'int'",
+        "'float'",      "'string'",
+        "'bool'",       "'void'",
+        "'true'",       "'false'",
+        "'while'",      "'for'",
+        "'if'",         "'else'",
+        "'array'",      "'set'",
+        "'get'",        "'size'",
+        "'include'",    "'using'",
+        "'return'",     "'global'",
+        "a name",       "the end of the file",
+    };
+    static_assert(sizeof names / sizeof names[0] == size_t(TokenType::EndOfFile) + 1);
+    return names[size_t(t)];
+}
+
+uint64_t tokenOffset(const Token& t, const std::string& text) {
+    if (t.text.data() == nullptr) return noOffset;
+    const uint64_t at = uint64_t(t.text.data() - text.data());
+    return t.type == TokenType::StringLiteral ? at - 1 : at; // the view starts after the quote
 }
 
 } // namespace zivorev

@@ -68,6 +68,9 @@ enum class TokenType : int32_t {
     EndOfFile = 55,
 };
 
+// How a message names a token of kind `t`: "';'", "a name", "the end of the file".
+const char* tokenName(TokenType t);
+
 // A token is a view of the text it was read from, which must outlive it: a TokenList or a
 // Parser keeps that text. A string literal's view holds its contents with the escapes undone.
 struct Token {
@@ -75,6 +78,10 @@ struct Token {
     int32_t line;
     std::string_view text;
 };
+
+// Where `t` starts in `text`, the text it views: a string literal at its opening quote, the end of
+// the text at its end. noOffset for a token that views no text.
+uint64_t tokenOffset(const Token& t, const std::string& text);
 
 // The tokens of a whole text, with the text they view.
 struct TokenList {

@@ -1,12 +1,7 @@
 #include "Parser.h"
 
-#include "functions/Function.h"
-#include "functions/Input.h"
-#include "runtime/ControlNodes.h"
 #include "runtime/Error.h"
-#include "runtime/ExprNodes.h"
 #include "runtime/Stack.h"
-#include "runtime/VarNodes.h"
 
 #include <algorithm>
 
@@ -20,18 +15,18 @@ constexpr uint32_t maxTreeDepth = 100000;
 } // namespace
 
 Parser::Parser(TokenList t)
-    : tokens(std::move(t.tokens)), text(std::move(t.text)), ownContext(std::make_unique<Context>()),
-      context(*ownContext) {
+    : ownContext(std::make_unique<Context>()), context(*ownContext), tokens(std::move(t.tokens)),
+      text(std::move(t.text)) {
     endWithEndOfFile();
 }
 
 Parser::Parser(TokenList t, Context& shared)
-    : tokens(std::move(t.tokens)), text(std::move(t.text)), context(shared) {
+    : context(shared), tokens(std::move(t.tokens)), text(std::move(t.text)) {
     endWithEndOfFile();
 }
 
 Parser::Parser(std::unique_ptr<Lexer> lexer, Context& shared)
-    : text(lexer->sharedText()), stream(std::move(lexer)), streamed(true), context(shared) {
+    : context(shared), text(lexer->sharedText()), stream(std::move(lexer)), streamed(true) {
     fill();
 }
 
@@ -56,16 +51,19 @@ void Parser::endWithEndOfFile() {
 Token Parser::consume(TokenType expected) {
     const Token t = current();
     if (t.type != expected) {
-        throw RuntimeError("Syntax Error: Expected token " + std::to_string(int(expected)) +
-                           " got '" + std::string(t.text) + "' line " + std::to_string(t.line));
+        throw PlacedError("Syntax Error: Expected token " + std::to_string(int(expected)) +
+                              " got '" + std::string(t.text) + "' line " + std::to_string(t.line),
+                          offsetOf(t), uint32_t(t.text.size()));
     }
     step();
     return t;
 }
 
 void Parser::unexpected() {
-    throw RuntimeError("Parser Error: Unexpected token '" + std::string(current().text) +
-                       "' at line " + std::to_string(current().line));
+    const Token& t = current();
+    throw PlacedError("Parser Error: Unexpected token '" + std::string(t.text) + "' at line " +
+                          std::to_string(t.line),
+                      offsetOf(t), uint32_t(t.text.size()));
 }
 
 void Parser::enter() {
@@ -74,7 +72,7 @@ void Parser::enter() {
                            std::to_string(current().line));
 }
 
-NodePtr Parser::bounded(NodePtr node) {
+syntax::NodePtr Parser::bounded(syntax::NodePtr node) {
     if (node->depth > maxTreeDepth)
         throw RuntimeError("Parser Error: Nesting too deep at line " +
                            std::to_string(current().line));
@@ -83,32 +81,37 @@ NodePtr Parser::bounded(NodePtr node) {
 
 // One left-associative level: operand { op operand }, where op is any of `ops`; with `repeat`
 // false at most one operator is taken (a comparison does not chain).
-NodePtr Parser::binaryLevel(NodePtr (Parser::*operand)(), std::initializer_list<OpToken> ops,
-                            bool repeat) {
-    NodePtr left = (this->*operand)();
+syntax::NodePtr Parser::binaryLevel(syntax::NodePtr (Parser::*operand)(),
+                                    std::initializer_list<OpToken> ops, bool repeat) {
+    syntax::NodePtr left = (this->*operand)();
     for (;;) {
         auto it = std::find_if(ops.begin(), ops.end(),
                                [&](const OpToken& o) { return o.token == current().type; });
         if (it == ops.end()) break;
         step();
-        left = bounded(BinOpNode::make(it->op, std::move(left), (this->*operand)()));
+        const int32_t line = left->line;
+        const uint64_t offset = left->offset;
+        left = syntax::make<syntax::BinOpNode>(it->op, std::move(left), (this->*operand)());
+        left->line = line;
+        left->offset = offset;
+        left = bounded(std::move(left));
         if (!repeat) break;
     }
     return left;
 }
 
 // logicalOr -> logicalAnd { "||" logicalAnd }
-NodePtr Parser::logicalOr() {
+syntax::NodePtr Parser::logicalOr() {
     return binaryLevel(&Parser::logicalAnd, {{TokenType::OrOr, Op::Or}});
 }
 
 // logicalAnd -> comparison { "&&" comparison }
-NodePtr Parser::logicalAnd() {
+syntax::NodePtr Parser::logicalAnd() {
     return binaryLevel(&Parser::comparison, {{TokenType::AndAnd, Op::And}});
 }
 
 // comparison -> expression [ ("==" | "!=" | "<" | ">") expression ]
-NodePtr Parser::comparison() {
+syntax::NodePtr Parser::comparison() {
     return binaryLevel(&Parser::expression,
                        {{TokenType::EqualEqual, Op::Equal},
                         {TokenType::NotEqual, Op::NotEqual},
@@ -118,22 +121,22 @@ NodePtr Parser::comparison() {
 }
 
 // expression -> multiplication { ("+" | "-") multiplication }
-NodePtr Parser::expression() {
+syntax::NodePtr Parser::expression() {
     return binaryLevel(&Parser::multiplication,
                        {{TokenType::Plus, Op::Add}, {TokenType::Minus, Op::Sub}});
 }
 
 // multiplication -> primary { ("*" | "/" | "%") primary }
-NodePtr Parser::multiplication() {
+syntax::NodePtr Parser::multiplication() {
     return binaryLevel(
         &Parser::primary,
         {{TokenType::Star, Op::Mul}, {TokenType::Slash, Op::Div}, {TokenType::Percent, Op::Mod}});
 }
 
 // arguments -> "(" [ expression { "," expression } ] ")"
-NodeList Parser::argumentList() {
+syntax::NodeList Parser::argumentList() {
     consume(TokenType::LParen);
-    NodeList args;
+    syntax::NodeList args;
     if (!at(TokenType::RParen)) {
         args.push_back(expression());
         while (at(TokenType::Comma)) {
@@ -148,58 +151,65 @@ NodeList Parser::argumentList() {
 // primary -> "-" primary | "!" primary | Number | String | "true" | "false"
 //          | Identifier [ arguments | "++" ] | ("round" | "random") arguments
 //          | "get" "(" Identifier "," expression ")" | "input" "(" ")" | "(" expression ")"
-NodePtr Parser::primary() {
+syntax::NodePtr Parser::primary() {
+    using namespace syntax;
     enter();
     const Token t = current();
     switch (t.type) {
     case TokenType::Minus: {
         step();
         NodePtr operand = primary();
-        return bounded(BinOpNode::make(Op::Sub, makeNode<NumberNode>("0"), std::move(operand)));
+        auto zero = node<NumberNode>(t, "0");
+        return bounded(node<BinOpNode>(t, Op::Sub, std::move(zero), std::move(operand), true));
     }
     case TokenType::Bang: {
         step();
-        return bounded(makeNode<NotNode>(primary()));
+        return bounded(node<NotNode>(t, primary()));
     }
     case TokenType::Number:
-        return makeNode<NumberNode>(std::string(consume(TokenType::Number).text));
+        step();
+        return node<NumberNode>(t, std::string(t.text));
     case TokenType::StringLiteral:
-        return makeNode<StringNode>(std::string(consume(TokenType::StringLiteral).text));
+        step();
+        return node<StringNode>(t, std::string(t.text));
     case TokenType::KwTrue:
         step();
-        return makeNode<BoolNode>(true);
+        return node<BoolNode>(t, true);
     case TokenType::KwFalse:
         step();
-        return makeNode<BoolNode>(false);
+        return node<BoolNode>(t, false);
     case TokenType::Identifier: {
-        Binding& name = bind(consume(TokenType::Identifier));
-        if (at(TokenType::LParen)) return bounded(FuncCallNode::make(name, argumentList()));
+        step();
+        if (at(TokenType::LParen)) {
+            NodeList args = argumentList();
+            return bounded(node<FuncCallNode>(t, std::string(t.text), std::move(args)));
+        }
         if (at(TokenType::PlusPlus)) {
             step();
-            return makeNode<PostIncNode>(name);
+            return node<PostIncNode>(t, std::string(t.text));
         }
-        return makeNode<VarAccessNode>(name);
+        return node<VarAccessNode>(t, std::string(t.text));
     }
     case TokenType::KwRound:
     case TokenType::KwRandom: {
-        Binding& name = bind(t);
         step();
-        return bounded(FuncCallNode::make(name, argumentList()));
+        NodeList args = argumentList();
+        return bounded(node<FuncCallNode>(t, std::string(t.text), std::move(args)));
     }
     case TokenType::KwGet: {
         step();
         consume(TokenType::LParen);
-        Binding& name = bind(consume(TokenType::Identifier));
+        const Token name = consume(TokenType::Identifier);
         consume(TokenType::Comma);
         NodePtr index = expression();
         consume(TokenType::RParen);
-        return bounded(makeNode<ArrayGetNode>(name, std::move(index)));
+        return bounded(node<ArrayGetNode>(t, std::string(name.text), std::move(index)));
     }
     case TokenType::KwInput:
         step();
         consume(TokenType::LParen);
         consume(TokenType::RParen);
-        return makeNode<InputNode>();
+        return node<InputNode>(t);
     case TokenType::LParen: {
         step();
         NodePtr inner = expression();

@@ -1,11 +1,11 @@
 #pragma once
-// Recursive-descent parser. `run` parses one top-level statement, runs it, throws it away, and
-// only then parses the next; function definitions and includes take effect while being parsed.
-// Names are resolved to their bindings in `context` as they are parsed.
+// Recursive-descent parser from tokens to the syntax tree. `run` parses one top-level statement,
+// builds and runs it, throws it away, and only then parses the next; function definitions and
+// includes take effect while being parsed.
 #include "Lexer.h"
 #include "runtime/Context.h"
-#include "runtime/Node.h"
 #include "runtime/Operator.h"
+#include "runtime/SyntaxTree.h"
 
 #include <functional>
 #include <initializer_list>
@@ -15,9 +15,9 @@
 
 namespace zivorev {
 
-class BlockNode;
-
 class Parser {
+    std::unique_ptr<Context> ownContext; // the scope of a parser that has none shared
+
 public:
     // A parser with a fresh global scope of its own.
     explicit Parser(TokenList tokens);
@@ -30,41 +30,41 @@ public:
 
     // Parses and runs statements until the end of the tokens (defined in RunLoop.cpp).
     void run();
-    NodePtr statement();
-    Owned<BlockNode> parseBlock();
-    void processUsing(const std::string& name, Context& context);
+    // One statement; a definition in it is registered (see onFunction) and an include run (see
+    // onInclude) before it returns.
+    syntax::NodePtr statement();
+    // A whole expression, as the condition of an `if` takes it.
+    syntax::NodePtr logicalOr();
+    syntax::NodePtr expression();
+    bool atEnd() const { return at(TokenType::EndOfFile); }
+    // The current token, for where a failure stands.
+    const Token& current() const { return tokens[pos]; }
+    // Where `t`, one of this parser's tokens, starts in its text.
+    uint64_t offsetOf(const Token& t) const { return tokenOffset(t, *text); }
 
+    Context& context;
+    std::string currentFile;
+    bool isIncluded = false;
+    uint32_t fileId = 0; // which source file the tokens came from, for error reports
+    // Called for each function definition once it is parsed, in place of registering it in
+    // `context` (a checker parses without running).
+    std::function<void(const syntax::FuncDefNode&)> onFunction;
+    // When set, `include` calls this instead of processInclude.
+    std::function<void(std::string name, Context& context, std::string currentFile)> includeHook;
+
+    // The current token, stepped over; a "Syntax Error" when it is not of the kind `expected`.
+    Token consume(TokenType expected);
+
+private:
     // The tokens, or for a streaming parser those of the statement being parsed, with at least
     // one beyond the current token until the end. Appending may move them: hold a token by
     // value (they are views) across a step.
     std::vector<Token> tokens;
     uint64_t pos = 0;
-
-private:
     std::shared_ptr<const std::string> text; // what the tokens view
     std::unique_ptr<Lexer> stream;           // until it has handed over EndOfFile
     bool streamed = false;
-    std::unique_ptr<Context> ownContext;
 
-public:
-    Context& context;
-    std::string currentFile;
-    bool isIncluded = false;
-    uint32_t fileId = 0; // which source file the tokens came from, for error reports
-    // When set, `include` calls this instead of processInclude (a checker parses without running).
-    std::function<void(std::string name, Context& context, std::string currentFile)> includeHook;
-
-    // The current token, stepped over; a "Syntax Error" when it is not of the kind `expected`.
-    Token consume(TokenType expected);
-    NodePtr logicalOr();
-    NodePtr logicalAnd();
-    NodePtr comparison();
-    NodePtr expression();
-    NodePtr multiplication();
-    NodePtr primary();
-
-private:
-    const Token& current() const { return tokens[pos]; }
     bool at(TokenType t) const { return tokens[pos].type == t; }
     // Steps over the current token unless it is the last one, so the cursor never leaves the
     // vector; the following consume then reports the end of input.
@@ -76,31 +76,43 @@ private:
     // Lets go of the tokens before the current one (streaming parsers only).
     void dropParsed();
     void endWithEndOfFile();
-    Binding& bind(const Token& name) { return context.binding(intern(name.text)); }
-    NodeList argumentList();
+    // A node of the syntax tree that starts at the token `at`.
+    template <typename T, typename... Args> syntax::Owned<T> node(const Token& at, Args&&... args) {
+        syntax::Owned<T> n = syntax::make<T>(std::forward<Args>(args)...);
+        n->line = at.line;
+        n->offset = offsetOf(at);
+        return n;
+    }
+    syntax::NodeList argumentList();
     struct OpToken {
         TokenType token;
         Op op;
     };
-    NodePtr binaryLevel(NodePtr (Parser::*operand)(), std::initializer_list<OpToken> ops,
-                        bool repeat = true);
-    NodePtr bounded(NodePtr node);
+    syntax::NodePtr binaryLevel(syntax::NodePtr (Parser::*operand)(),
+                                std::initializer_list<OpToken> ops, bool repeat = true);
+    syntax::NodePtr bounded(syntax::NodePtr node);
     void enter();
     [[noreturn]] void unexpected();
+    void define(const syntax::FuncDefNode& def);
 
-    NodePtr includeStatement();
-    NodePtr usingStatement();
-    NodePtr globalDeclaration();
-    NodePtr typedStatement();
-    NodePtr returnStatement();
-    NodePtr whileStatement();
-    NodePtr forStatement();
-    NodePtr ifStatement();
-    NodePtr printStatement();
-    NodePtr vokStatement();
-    NodePtr arrayDeclaration();
-    NodePtr arraySet();
-    NodePtr identifierStatement();
+    syntax::NodePtr logicalAnd();
+    syntax::NodePtr comparison();
+    syntax::NodePtr multiplication();
+    syntax::NodePtr primary();
+    syntax::Owned<syntax::BlockNode> parseBlock();
+    syntax::NodePtr includeStatement();
+    syntax::NodePtr usingStatement();
+    syntax::NodePtr globalDeclaration();
+    syntax::NodePtr typedStatement();
+    syntax::NodePtr returnStatement();
+    syntax::NodePtr whileStatement();
+    syntax::NodePtr forStatement();
+    syntax::NodePtr ifStatement();
+    syntax::NodePtr printStatement();
+    syntax::NodePtr vokStatement();
+    syntax::NodePtr arrayDeclaration();
+    syntax::NodePtr arraySet();
+    syntax::NodePtr identifierStatement();
 };
 
 } // namespace zivorev

@@ -3,21 +3,13 @@
 #include "Parser.h"
 
 #include "Include.h"
-#include "functions/Function.h"
-#include "runtime/ControlNodes.h"
 #include "runtime/Error.h"
-#include "runtime/ExprNodes.h"
-#include "runtime/VarNodes.h"
 
 namespace zivorev {
 
 namespace {
 
-NodePtr emptyBlock() {
-    return makeNode<BlockNode>();
-}
-
-// The statement forms an included file's parser replaces by empty blocks, by first token (every
+// The statement forms an included file's run replaces by empty blocks, by first token (every
 // statement that starts with an identifier is an assignment, a call or an increment).
 bool droppedWhenIncluded(TokenType first) {
     switch (first) {
@@ -36,12 +28,13 @@ bool droppedWhenIncluded(TokenType first) {
 
 } // namespace
 
+using namespace syntax;
+
 NodePtr Parser::statement() {
     enter();
-    const int32_t line = current().line;
-    const TokenType first = current().type;
+    const Token first = current();
     NodePtr node;
-    switch (first) {
+    switch (first.type) {
     case TokenType::KwInclude:
         node = includeStatement();
         break;
@@ -89,18 +82,23 @@ NodePtr Parser::statement() {
         node = parseBlock();
         break;
     default:
-        throw RuntimeError("Unknown statement " + std::string(current().text));
+        throw PlacedError("Unknown statement " + std::string(first.text), offsetOf(first),
+                          uint32_t(first.text.size()));
     }
-    if (isIncluded && droppedWhenIncluded(first)) node = emptyBlock();
-    node->line = line;
+    node->line = first.line;
+    node->offset = offsetOf(first);
     node->file = fileId;
+    if (isIncluded && droppedWhenIncluded(first.type)) {
+        node->dropped = true;
+        node->depth = 1;
+    }
     return bounded(std::move(node));
 }
 
 // block -> "{" { statement } "}"
 Owned<BlockNode> Parser::parseBlock() {
-    consume(TokenType::LBrace);
-    auto block = makeNode<BlockNode>();
+    const Token open = consume(TokenType::LBrace);
+    auto block = node<BlockNode>(open);
     while (!at(TokenType::RBrace) && !at(TokenType::EndOfFile))
         block->append(statement());
     consume(TokenType::RBrace);
@@ -109,44 +107,42 @@ Owned<BlockNode> Parser::parseBlock() {
 
 // include -> "include" "(" String ")" ";"
 NodePtr Parser::includeStatement() {
-    const int32_t line = current().line;
-    consume(TokenType::KwInclude);
+    const Token start = consume(TokenType::KwInclude);
     consume(TokenType::LParen);
     std::string name(consume(TokenType::StringLiteral).text);
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
+    auto include = node<IncludeNode>(start, name);
     try {
         if (includeHook)
             includeHook(std::move(name), context, currentFile);
         else
             processInclude(std::move(name), context, currentFile);
     } catch (const std::exception& e) {
-        rethrowAt(e, line, fileId); // errors of the included file's own have their place already
+        // Errors of the included file's own have their place already.
+        rethrowAt(e, start.line, fileId, offsetOf(start));
     }
-    return emptyBlock();
+    return include;
 }
 
 // using -> "using" Identifier [ "." [ Identifier ] ] ";"
 NodePtr Parser::usingStatement() {
-    consume(TokenType::KwUsing);
+    const Token start = consume(TokenType::KwUsing);
     std::string moduleName(consume(TokenType::Identifier).text);
-    if (pos < tokens.size() && at(TokenType::Dot)) {
+    if (at(TokenType::Dot)) {
         consume(TokenType::Dot);
-        if (pos < tokens.size() && at(TokenType::Identifier)) {
+        if (at(TokenType::Identifier)) {
             moduleName += '.';
             moduleName += consume(TokenType::Identifier).text;
         }
     }
     consume(TokenType::Semicolon);
-    processUsing(moduleName, context);
-    return makeNode<UsingNode>(moduleName);
+    return node<UsingNode>(start, std::move(moduleName));
 }
-
-void Parser::processUsing(const std::string&, Context&) {}
 
 // global -> "global" any-token Identifier "=" expression ";"
 NodePtr Parser::globalDeclaration() {
-    consume(TokenType::KwGlobal);
+    const Token start = consume(TokenType::KwGlobal);
     std::string type;
     switch (current().type) {
     case TokenType::KwInt:
@@ -159,69 +155,72 @@ NodePtr Parser::globalDeclaration() {
         break;
     }
     step();
-    Binding& name = bind(consume(TokenType::Identifier));
+    const Token name = consume(TokenType::Identifier);
     consume(TokenType::Assign);
     NodePtr init = expression();
     consume(TokenType::Semicolon);
-    return makeNode<GlobalVarDeclNode>(std::move(type), name, std::move(init));
+    return node<VarDeclNode>(start, true, std::move(type), std::string(name.text), std::move(init));
 }
 
 // function -> type Identifier "(" [ param { "," param } ] ")" block
 // declaration -> type Identifier "=" expression ";"
 NodePtr Parser::typedStatement() {
-    std::string type(current().text);
+    const Token start = current();
+    std::string type(start.text);
     step();
-    Binding& name = bind(consume(TokenType::Identifier));
+    const Token name = consume(TokenType::Identifier);
     if (!at(TokenType::LParen)) {
         consume(TokenType::Assign);
         NodePtr init = expression();
         consume(TokenType::Semicolon);
-        return makeNode<VarDeclNode>(std::move(type), name, std::move(init));
+        return node<VarDeclNode>(start, false, std::move(type), std::string(name.text),
+                                 std::move(init));
     }
     consume(TokenType::LParen);
-    std::vector<FuncParam> params;
+    std::vector<Param> params;
     if (!at(TokenType::RParen)) {
         for (;;) {
-            std::string paramType(current().text);
+            const Token paramType = current();
             step();
             const Token paramName = consume(TokenType::Identifier);
-            const Type kind = typeFromName(paramType);
             params.push_back(
-                {std::move(paramType), std::string(paramName.text), &bind(paramName), kind});
+                {std::string(paramType.text), std::string(paramName.text), offsetOf(paramType)});
             if (!at(TokenType::Comma)) break;
             consume(TokenType::Comma);
         }
     }
     consume(TokenType::RParen);
-    std::shared_ptr<BlockNode> body = parseBlock();
-    name.function = std::make_shared<FuncDefNode>(std::move(type), name.name, std::move(params),
-                                                  std::move(body));
-    return emptyBlock();
+    Owned<BlockNode> body = parseBlock();
+    auto def = node<syntax::FuncDefNode>(start, std::move(type), std::string(name.text),
+                                         std::move(params), std::move(body));
+    def->file = fileId;
+    define(*def);
+    return def;
 }
 
 // return -> "return" [ expression ] ";"
 NodePtr Parser::returnStatement() {
-    consume(TokenType::KwReturn);
+    const Token start = consume(TokenType::KwReturn);
     NodePtr value;
     if (!at(TokenType::Semicolon)) value = expression();
     consume(TokenType::Semicolon);
-    return makeNode<ReturnNode>(std::move(value));
+    return node<ReturnNode>(start, std::move(value));
 }
 
 // while -> "while" "(" logicalOr ")" block
 NodePtr Parser::whileStatement() {
-    consume(TokenType::KwWhile);
+    const Token start = consume(TokenType::KwWhile);
     consume(TokenType::LParen);
     NodePtr condition = logicalOr();
     consume(TokenType::RParen);
     Owned<BlockNode> body = parseBlock();
-    return makeNode<WhileNode>(std::move(condition), std::move(body));
+    return node<WhileNode>(start, std::move(condition), std::move(body));
 }
 
 // for -> "for" "(" ( ";" | statement ) [ comparison ] ";" [ Identifier "=" expression | expression
 // ] ")" block
 NodePtr Parser::forStatement() {
-    consume(TokenType::KwFor);
+    const Token start = consume(TokenType::KwFor);
     consume(TokenType::LParen);
     NodePtr init;
     if (at(TokenType::Semicolon))
@@ -230,29 +229,30 @@ NodePtr Parser::forStatement() {
         init = statement();
     NodePtr condition;
     if (at(TokenType::Semicolon))
-        condition = makeNode<BoolNode>(true);
+        condition = node<BoolNode>(current(), true);
     else
         condition = comparison();
     consume(TokenType::Semicolon);
     NodePtr update;
     if (!at(TokenType::RParen)) {
         if (at(TokenType::Identifier) && tokens[pos + 1].type == TokenType::Assign) {
-            Binding& name = bind(consume(TokenType::Identifier));
+            const Token name = consume(TokenType::Identifier);
             consume(TokenType::Assign);
-            update = makeNode<VarAssignNode>(name, expression());
+            NodePtr value = expression();
+            update = node<VarAssignNode>(name, std::string(name.text), std::move(value));
         } else {
             update = expression();
         }
     }
     consume(TokenType::RParen);
     Owned<BlockNode> body = parseBlock();
-    return makeNode<ForNode>(std::move(init), std::move(condition), std::move(update),
-                             std::move(body));
+    return node<ForNode>(start, std::move(init), std::move(condition), std::move(update),
+                         std::move(body));
 }
 
 // if -> "if" "(" logicalOr ")" block [ "else" ( if | block ) ]
 NodePtr Parser::ifStatement() {
-    consume(TokenType::KwIf);
+    const Token start = consume(TokenType::KwIf);
     consume(TokenType::LParen);
     NodePtr condition = logicalOr();
     consume(TokenType::RParen);
@@ -265,72 +265,76 @@ NodePtr Parser::ifStatement() {
         else
             elseBranch = parseBlock();
     }
-    return makeNode<IfNode>(std::move(condition), std::move(thenBlock), std::move(elseBranch));
+    return node<IfNode>(start, std::move(condition), std::move(thenBlock), std::move(elseBranch));
 }
 
 // print -> "print" "(" expression ")" ";"
 NodePtr Parser::printStatement() {
-    Binding& name = bind(consume(TokenType::KwPrint));
+    const Token start = consume(TokenType::KwPrint);
     consume(TokenType::LParen);
     NodeList args;
     args.push_back(expression());
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
-    return FuncCallNode::make(name, std::move(args));
+    return node<FuncCallNode>(start, std::string(start.text), std::move(args));
 }
 
 // vok -> "vok" "(" ")" ";"
 NodePtr Parser::vokStatement() {
-    Binding& name = bind(consume(TokenType::KwVok));
+    const Token start = consume(TokenType::KwVok);
     consume(TokenType::LParen);
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
-    return FuncCallNode::make(name, NodeList());
+    return node<FuncCallNode>(start, std::string(start.text), NodeList());
 }
 
 // array -> "array" Identifier Number ";"
 NodePtr Parser::arrayDeclaration() {
-    consume(TokenType::KwArray);
-    Binding& name = bind(consume(TokenType::Identifier));
+    const Token start = consume(TokenType::KwArray);
+    const Token name = consume(TokenType::Identifier);
     const int32_t size = textToInt(consume(TokenType::Number).text);
     consume(TokenType::Semicolon);
-    return makeNode<ArrayDeclNode>(name, size);
+    return node<ArrayDeclNode>(start, std::string(name.text), size);
 }
 
 // set -> "set" "(" Identifier "," expression "," expression ")" ";"
 NodePtr Parser::arraySet() {
-    consume(TokenType::KwSet);
+    const Token start = consume(TokenType::KwSet);
     consume(TokenType::LParen);
-    Binding& name = bind(consume(TokenType::Identifier));
+    const Token name = consume(TokenType::Identifier);
     consume(TokenType::Comma);
     NodePtr index = expression();
     consume(TokenType::Comma);
     NodePtr value = expression();
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
-    return makeNode<ArraySetNode>(name, std::move(index), std::move(value));
+    return node<ArraySetNode>(start, std::string(name.text), std::move(index), std::move(value));
 }
 
 // assignment -> Identifier "=" expression ";"
 // call       -> Identifier arguments ";"
 // increment  -> Identifier "++" ";"
 NodePtr Parser::identifierStatement() {
+    const Token name = current();
     const TokenType next = tokens[pos + 1].type;
     if (next != TokenType::Assign && next != TokenType::LParen && next != TokenType::PlusPlus)
-        throw RuntimeError("Unknown statement " + std::string(current().text));
-    Binding& name = bind(consume(TokenType::Identifier));
-    NodePtr node;
+        throw PlacedError("Unknown statement " + std::string(name.text), offsetOf(name),
+                          uint32_t(name.text.size()));
+    consume(TokenType::Identifier);
+    NodePtr statement;
     if (next == TokenType::Assign) {
         consume(TokenType::Assign);
-        node = makeNode<VarAssignNode>(name, expression());
+        NodePtr value = expression();
+        statement = node<VarAssignNode>(name, std::string(name.text), std::move(value));
     } else if (next == TokenType::LParen) {
-        node = FuncCallNode::make(name, argumentList());
+        NodeList args = argumentList();
+        statement = node<FuncCallNode>(name, std::string(name.text), std::move(args));
     } else {
         consume(TokenType::PlusPlus);
-        node = makeNode<PostIncNode>(name);
+        statement = node<PostIncNode>(name, std::string(name.text));
     }
     consume(TokenType::Semicolon);
-    return node;
+    return statement;
 }
 
 } // namespace zivorev

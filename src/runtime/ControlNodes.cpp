@@ -21,7 +21,8 @@ uint32_t depthOf(const NodePtr& n) {
 } // namespace
 
 void placeError(const std::exception& e, const Node& statement) {
-    rethrowAt(e, statement.line, statement.file);
+    rethrowAt(e, statement.line, statement.file,
+              statement.offset == UINT32_MAX ? noOffset : statement.offset);
 }
 
 void BlockNode::append(NodePtr statement) {

@@ -10,9 +10,15 @@ std::string errorMessage(const std::exception& e) {
     return e.what();
 }
 
-void rethrowAt(const std::exception& e, int32_t line, uint32_t file) {
+void rethrowAt(const std::exception& e, int32_t line, uint32_t file, uint64_t offset) {
     auto* conversion = dynamic_cast<const ConversionError*>(&e);
-    throw ScriptError{errorMessage(e), line, file, conversion ? conversion->hint : std::string()};
+    uint32_t width = 0;
+    if (auto* placed = dynamic_cast<const PlacedError*>(&e)) {
+        offset = placed->offset;
+        width = placed->width;
+    }
+    throw ScriptError{errorMessage(e), line, file, conversion ? conversion->hint : std::string(),
+                      offset,          width};
 }
 
 std::string conversionHint(const std::exception& failed, const char* who, std::string_view text) {

@@ -24,6 +24,20 @@ private:
     std::string text;
 };
 
+// An error raised where the text shows what is wrong: a syntax error at its token, a byte no token
+// starts with. `offset` is the byte of the file's text where the token starts, `width` how many
+// bytes it spans there (0 at the end of the text).
+class PlacedError : public RuntimeError {
+public:
+    PlacedError(const std::string& message, uint64_t offset, uint32_t width)
+        : RuntimeError(message), offset(offset), width(width) {}
+    uint64_t offset;
+    uint32_t width;
+};
+
+// An offset that names no place.
+inline constexpr uint64_t noOffset = UINT64_MAX;
+
 // Standard output can no longer be written; `error` is the errno of the failed write. A reader
 // that went away (EPIPE) ends the run quietly, any other cause is reported.
 struct OutputClosed {
@@ -36,6 +50,10 @@ struct ScriptError {
     int32_t line;
     uint32_t file;    // see sourceFile(); 0 is the main script
     std::string hint; // what failed, in words, where more is known than the message says
+    // Where in the file: the offending token of a PlacedError, else the start of the statement
+    // the error left (width 0); noOffset where neither is known.
+    uint64_t offset = noOffset;
+    uint32_t width = 0;
 };
 
 // A text-to-number conversion that failed ("stoi" or "stod"), with what asked for the number and
@@ -54,7 +72,8 @@ std::string errorMessage(const std::exception& e);
 std::string conversionHint(const std::exception& failed, const char* who, std::string_view text);
 
 // Called in a catch block for std::exception: throws the ScriptError for the exception being
-// handled, placed at `line` of `file`.
-[[noreturn]] void rethrowAt(const std::exception& e, int32_t line, uint32_t file);
+// handled, placed at `line` of `file`, and at `offset` unless the error carries a place of its own.
+[[noreturn]] void rethrowAt(const std::exception& e, int32_t line, uint32_t file,
+                            uint64_t offset = noOffset);
 
 } // namespace zivorev

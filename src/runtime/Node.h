@@ -42,6 +42,7 @@ public:
     // Where a statement stands, for error reports; set by the parser on statements only.
     int32_t line = 0;
     uint32_t file = 0;
+    uint32_t offset = UINT32_MAX; // of its first token in the file's text; UINT32_MAX: unknown
     // Height of the subtree; the parser bounds it so that evaluating a tree can never exhaust the
     // stack.
     uint32_t depth = 1;

@@ -1,5 +1,6 @@
 // What scripts cannot show: the shapes of parsed trees, values of statements, and how call scopes
 // hide and restore bindings.
+#include "Build.h"
 #include "Lexer.h"
 #include "Parser.h"
 #include "functions/Function.h"
@@ -15,7 +16,7 @@ namespace {
 
 std::string dumpExpression(const std::string& source) {
     Parser parser(Lexer(source).tokenize());
-    NodePtr node = parser.expression();
+    syntax::NodePtr node = parser.expression();
     std::ostringstream out;
     node->dump(out, 0);
     return out.str();
@@ -23,7 +24,7 @@ std::string dumpExpression(const std::string& source) {
 
 std::string dumpStatement(const std::string& source) {
     Parser parser(Lexer(source).tokenize());
-    NodePtr node = parser.statement();
+    syntax::NodePtr node = parser.statement();
     std::ostringstream out;
     node->dump(out, 0);
     return out.str();
@@ -82,10 +83,10 @@ TEST(TreeShape, GlobalWithAnUntypedTokenHasNoType) {
 
 TEST(Statements, UsingIsAcceptedAndEvaluatesToVoid) {
     Parser parser(Lexer("using a.b;").tokenize());
-    NodePtr node = parser.statement();
-    auto* usingNode = dynamic_cast<UsingNode*>(node.get());
-    ASSERT_NE(usingNode, nullptr);
-    EXPECT_EQ(usingNode->moduleName, "a.b");
+    syntax::NodePtr tree = parser.statement();
+    ASSERT_EQ(tree->kind, syntax::Kind::Using);
+    EXPECT_EQ(tree->as<syntax::UsingNode>().moduleName, "a.b");
+    NodePtr node = buildStatement(*tree, parser.context);
     Value v = node->eval(parser.context);
     EXPECT_EQ(v.type(), Type::Void);
     EXPECT_EQ(v.data(), "");
@@ -93,7 +94,9 @@ TEST(Statements, UsingIsAcceptedAndEvaluatesToVoid) {
 
 TEST(Statements, AFunctionDefinitionIsRegisteredWhileParsed) {
     Parser parser(Lexer("int f(int a, string b) { return a; }").tokenize());
-    NodePtr node = parser.statement();
+    syntax::NodePtr tree = parser.statement();
+    ASSERT_EQ(tree->kind, syntax::Kind::FuncDef);
+    NodePtr node = buildStatement(*tree, parser.context); // what runs where it stands
     auto* block = dynamic_cast<BlockNode*>(node.get());
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(block->statements.empty());

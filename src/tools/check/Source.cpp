@@ -13,19 +13,6 @@ namespace zivorev::check {
 
 namespace {
 
-// The interpreter's parser is driven through its public statement entry; where its cursor stands
-// is read here only.
-bool atEnd(const Parser& parser) {
-    return parser.pos >= parser.tokens.size() ||
-           parser.tokens[parser.pos].type == TokenType::EndOfFile;
-}
-
-int32_t cursorLine(const Parser& parser) {
-    if (parser.tokens.empty()) return 1;
-    const size_t at = parser.pos < parser.tokens.size() ? parser.pos : parser.tokens.size() - 1;
-    return parser.tokens[at].line;
-}
-
 // The line a message ends with ("... line 12", "... at line 12"), or `fallback`.
 int32_t messageLine(const std::string& message, int32_t fallback) {
     size_t end = message.size();
@@ -93,11 +80,12 @@ std::optional<Source> loadSource(const std::string& path, const std::string& cur
     parser.currentFile = currentFile;
     parser.isIncluded = included;
     parser.includeHook = [](std::string, Context&, std::string) {};
+    parser.onFunction = [](const syntax::FuncDefNode&) {};
     if (auto failure = attempt([&] {
-            while (!atEnd(parser))
+            while (!parser.atEnd())
                 parser.statement();
         })) {
-        report(*failure, cursorLine(parser));
+        report(*failure, parser.current().line);
         return source;
     }
     source.parsed = true;

@@ -1,5 +1,6 @@
 #include "ScopeView.h"
 
+#include "Build.h"
 #include "Parser.h"
 #include "functions/Function.h"
 #include "runtime/Symbol.h"
@@ -31,9 +32,9 @@ std::string typeWord(Type type) {
 
 Shown evaluate(TokenList tokens, Context& global) {
     Parser parser(std::move(tokens), global);
-    NodePtr expression = parser.logicalOr();
-    if (parser.tokens[parser.pos].type != TokenType::EndOfFile)
-        parser.consume(TokenType::EndOfFile); // reports what follows the expression
+    const syntax::NodePtr tree = parser.logicalOr();
+    if (!parser.atEnd()) parser.consume(TokenType::EndOfFile); // reports what follows it
+    const NodePtr expression = buildExpression(*tree, global);
     const Value value = expression->eval(global);
     return {value.data(), typeWord(value.type())};
 }
