@@ -2,6 +2,7 @@
 
 #include "runtime/Error.h"
 #include "runtime/Stack.h"
+#include "runtime/vm/Vm.h"
 
 #include <algorithm>
 
@@ -29,6 +30,8 @@ Parser::Parser(std::unique_ptr<Lexer> lexer, Context& shared)
     : context(shared), text(lexer->sharedText()), stream(std::move(lexer)), streamed(true) {
     fill();
 }
+
+Parser::~Parser() = default;
 
 void Parser::fill() {
     while (stream && tokens.size() < pos + 2) {

@@ -15,6 +15,8 @@
 
 namespace zivorev {
 
+class Vm;
+
 class Parser {
     std::unique_ptr<Context> ownContext; // the scope of a parser that has none shared
 
@@ -27,6 +29,7 @@ public:
     // top-level statement's tokens once the statement has run. The lexer's text must already
     // have passed Lexer::check.
     Parser(std::unique_ptr<Lexer> lexer, Context& shared);
+    ~Parser();
 
     // Parses and runs statements until the end of the tokens (defined in RunLoop.cpp).
     void run();
@@ -64,6 +67,7 @@ private:
     std::shared_ptr<const std::string> text; // what the tokens view
     std::unique_ptr<Lexer> stream;           // until it has handed over EndOfFile
     bool streamed = false;
+    std::unique_ptr<Vm> vm; // runs the statements, made on the first
 
     bool at(TokenType t) const { return tokens[pos].type == t; }
     // Steps over the current token unless it is the last one, so the cursor never leaves the

@@ -1,18 +1,11 @@
-// The run loop: one top-level statement parsed, built, run and dropped at a time.
-#include "Build.h"
+// The run loop: one top-level statement parsed, compiled, run and dropped at a time.
 #include "Parser.h"
 
 #include "runtime/Error.h"
+#include "runtime/compiler/Compiler.h"
+#include "runtime/vm/Vm.h"
 
 namespace zivorev {
-
-namespace {
-
-uint64_t placeOf(const Node& statement) {
-    return statement.offset == UINT32_MAX ? noOffset : statement.offset;
-}
-
-} // namespace
 
 void Parser::define(const syntax::FuncDefNode& def) {
     if (onFunction)
@@ -22,28 +15,16 @@ void Parser::define(const syntax::FuncDefNode& def) {
 }
 
 void Parser::run() {
+    if (!vm) vm = std::make_unique<Vm>(context);
     while (!atEnd()) {
         dropParsed();
-        NodePtr node;
+        Chunk chunk;
         try {
-            node = buildStatement(*statement(), context);
+            chunk = compileStatement(*statement(), context);
         } catch (const std::exception& e) {
             rethrowAt(e, current().line, fileId, offsetOf(current()));
         }
-        try {
-            node->exec(context);
-        } catch (const std::exception& e) {
-            rethrowAt(e, node->line, node->file, placeOf(*node));
-        }
-        if (context.returning) {
-            context.returning = false;
-            throw ScriptError{"Runtime Error: return outside a function",
-                              node->line,
-                              node->file,
-                              {},
-                              placeOf(*node),
-                              0};
-        }
+        vm->run(chunk);
     }
 }
 

@@ -14,24 +14,23 @@ namespace zivorev {
 
 namespace {
 
-Value print(NodeList& args, Context& ctx) {
-    Value v = args[0]->eval(ctx);
+Value print(Value* args, Context&) {
+    const Value& v = args[0];
     TextBuf buf;
     writeLine(v.text(buf));
     return Value::voidValue();
 }
 
-Value roundFn(NodeList& args, Context& ctx) {
-    const double d =
-        std::round(toDoubleFor(args[0]->eval(ctx), "round()")); // halves away from zero
+Value roundFn(Value* args, Context&) {
+    const double d = std::round(toDoubleFor(args[0], "round()")); // halves away from zero
     if (!(d >= -2147483648.0 && d <= 2147483647.0))
         throw RuntimeError("Runtime Error: round() argument out of range");
     return Value::ofInt(Type::Int, int32_t(d));
 }
 
-Value randomFn(NodeList& args, Context& ctx) {
-    const int32_t lo = toIntFor(args[0]->eval(ctx), "random()");
-    const int32_t hi = toIntFor(args[1]->eval(ctx), "random()");
+Value randomFn(Value* args, Context&) {
+    const int32_t lo = toIntFor(args[0], "random()");
+    const int32_t hi = toIntFor(args[1], "random()");
     if (lo > hi) throw RuntimeError("Runtime Error: random() lower bound greater than upper bound");
     // One generator for the whole process, seeded once from the system's random source.
     static std::mt19937 generator([] {
@@ -42,40 +41,40 @@ Value randomFn(NodeList& args, Context& ctx) {
     return Value::ofInt(Type::Int, range(generator));
 }
 
-Value vok(NodeList&, Context&) {
+Value vok(Value*, Context&) {
     writeLine("ZivOrev");
     return Value::voidValue();
 }
 
-Value readFileFn(NodeList& args, Context& ctx) {
-    Value name = args[0]->eval(ctx);
+Value readFileFn(Value* args, Context&) {
+    const Value& name = args[0];
     if (name.type() != Type::String) throw RuntimeError("read_file() requires string filename");
     return Value(Type::String, readFirstMeaningfulLine(name.data()));
 }
 
-Value httpGetFn(NodeList& args, Context& ctx) {
-    Value url = args[0]->eval(ctx);
+Value httpGetFn(Value* args, Context&) {
+    const Value& url = args[0];
     if (url.type() != Type::String) throw RuntimeError("http_get() requires string URL");
     if (!processesAllowed()) return Value(Type::String, std::string_view());
     return Value(Type::String, httpGet(url.data()));
 }
 
-Value jsonGetFn(NodeList& args, Context& ctx) {
-    Value text = args[0]->eval(ctx);
-    Value key = args[1]->eval(ctx);
+Value jsonGetFn(Value* args, Context&) {
+    const Value& text = args[0];
+    const Value& key = args[1];
     TextBuf tb, kb;
     return Value(Type::String, jsonGet(text.text(tb), key.text(kb)));
 }
 
-Value strContains(NodeList& args, Context& ctx) {
-    Value text = args[0]->eval(ctx);
-    Value part = args[1]->eval(ctx);
+Value strContains(Value* args, Context&) {
+    const Value& text = args[0];
+    const Value& part = args[1];
     TextBuf tb, pb;
     return Value::ofBool(text.text(tb).find(part.text(pb)) != std::string_view::npos);
 }
 
-Value strToInt(NodeList& args, Context& ctx) {
-    Value v = args[0]->eval(ctx);
+Value strToInt(Value* args, Context&) {
+    const Value& v = args[0];
     if (v.type() != Type::String) return Value::ofInt(Type::Int, 0);
     try {
         return Value::ofInt(Type::Int, v.toInt());

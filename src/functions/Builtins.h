@@ -1,13 +1,15 @@
 #pragma once
 // The fixed table of built-in functions. A row answers a call when both its name and its argument
 // count match; calls no row answers go to user-defined functions.
-#include "runtime/Node.h"
+#include "runtime/Context.h"
+#include "runtime/Value.h"
 
 #include <string_view>
 
 namespace zivorev {
 
-using BuiltinFn = Value (*)(NodeList& args, Context& ctx);
+// A built-in on its arguments, evaluated already, in order; it may take them over.
+using BuiltinFn = Value (*)(Value* args, Context& ctx);
 
 struct BuiltinRow {
     std::string_view name;

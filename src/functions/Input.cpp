@@ -44,15 +44,10 @@ bool readLine(std::FILE* f, std::string& line) {
 
 } // namespace
 
-Value InputNode::eval(Context&) {
+Value readInput() {
     std::string line;
     readLine(stdin, line);
     return Value(Type::String, line);
-}
-
-void InputNode::dump(std::ostream& out, int indent) const {
-    dumpIndent(out, indent);
-    out << "InputNode\n";
 }
 
 std::string readFirstMeaningfulLine(const std::string& path) {

@@ -1,17 +1,13 @@
 #pragma once
 // Console and file input.
-#include "runtime/Node.h"
+#include "runtime/Value.h"
 
 #include <string>
 
 namespace zivorev {
 
 // `input()`: one line of standard input without its newline; the empty text at end of input.
-class InputNode : public Node {
-public:
-    Value eval(Context& ctx) override;
-    void dump(std::ostream& out, int indent) const override;
-};
+Value readInput();
 
 // The first line of the file that is neither empty nor starts with "#"; the empty text when there
 // is none or the file cannot be read. Reads no further than that line.

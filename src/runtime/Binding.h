@@ -13,7 +13,7 @@
 
 namespace zivorev {
 
-class FuncDefNode;
+struct Function;
 
 struct Binding {
     explicit Binding(Symbol name) : name(name) {}
@@ -23,7 +23,7 @@ struct Binding {
     uint32_t arrayDepth = 0;
     Array* array = nullptr; // null: no array of this name is visible
     std::unique_ptr<Array> globalArray;
-    std::shared_ptr<FuncDefNode> function; // functions exist only in the global scope
+    std::shared_ptr<Function> function; // functions exist only in the global scope
     Symbol name;
     // Some definition has a parameter of this name: a call may hide `var` without recording it in
     // varDepth.

@@ -65,19 +65,12 @@ public:
     // Replaces or creates the array in the innermost scope as `size` elements {"int", "0"}.
     void defineArray(Binding& b, size_t size);
 
-    void defineFunc(Symbol name, std::shared_ptr<FuncDefNode> fn) {
-        binding(name).function = std::move(fn);
-    }
-    std::shared_ptr<FuncDefNode> getFunc(Symbol name) const {
+    std::shared_ptr<Function> getFunc(Symbol name) const {
         return name < bindings.size() ? bindings[name].function : nullptr;
     }
 
     // By name, for tools and tests.
     Value getVar(Symbol name) { return readVar(binding(name)); }
-
-    // Set by `return`; blocks and loops stop as soon as they see it, the call takes the value.
-    bool returning = false;
-    Value returned;
 
     // How many user-function calls are running.
     uint32_t depth = 0;
@@ -101,6 +94,14 @@ public:
         uint32_t depth; // the call's
     };
     ParamFrame* paramFrames = nullptr;
+
+    // Where the saved bindings stand: a call takes the marks when it begins, and puts back what
+    // was saved after them when it ends.
+    struct Marks {
+        size_t vars, arrays;
+    };
+    Marks marks() const { return {saved.size(), arrayCount}; }
+    void restore(Marks m) noexcept { restore(m.vars, m.arrays); }
 
 private:
     friend class CallScope;

@@ -91,6 +91,11 @@ public:
         return *this;
     }
     ~Value() { release(); }
+    // Becomes the void value, letting go of any text.
+    void clear() noexcept {
+        release();
+        head = pack(Type::Void, Rep::Empty, 0);
+    }
     // Exchanges two values whole, with no reference counted: a call puts its parameters in place
     // and back this way.
     friend void swap(Value& a, Value& b) noexcept {

@@ -1,11 +1,11 @@
 // What scripts cannot show: the shapes of parsed trees, values of statements, and how call scopes
 // hide and restore bindings.
-#include "Build.h"
 #include "Lexer.h"
 #include "Parser.h"
 #include "functions/Function.h"
 #include "runtime/Context.h"
-#include "runtime/ControlNodes.h"
+#include "runtime/compiler/Compiler.h"
+#include "runtime/vm/Vm.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +86,8 @@ TEST(Statements, UsingIsAcceptedAndEvaluatesToVoid) {
     syntax::NodePtr tree = parser.statement();
     ASSERT_EQ(tree->kind, syntax::Kind::Using);
     EXPECT_EQ(tree->as<syntax::UsingNode>().moduleName, "a.b");
-    NodePtr node = buildStatement(*tree, parser.context);
-    Value v = node->eval(parser.context);
+    const Chunk code = compileStatement(*tree, parser.context);
+    Value v = Vm(parser.context).run(code);
     EXPECT_EQ(v.type(), Type::Void);
     EXPECT_EQ(v.data(), "");
 }
@@ -96,10 +96,9 @@ TEST(Statements, AFunctionDefinitionIsRegisteredWhileParsed) {
     Parser parser(Lexer("int f(int a, string b) { return a; }").tokenize());
     syntax::NodePtr tree = parser.statement();
     ASSERT_EQ(tree->kind, syntax::Kind::FuncDef);
-    NodePtr node = buildStatement(*tree, parser.context); // what runs where it stands
-    auto* block = dynamic_cast<BlockNode*>(node.get());
-    ASSERT_NE(block, nullptr);
-    EXPECT_TRUE(block->statements.empty());
+    const Chunk code = compileStatement(*tree, parser.context); // where it stands, it halts
+    ASSERT_EQ(code.code.size(), 1u);
+    EXPECT_EQ(code.code[0].op, Opcode::Halt);
     auto fn = parser.context.getFunc(intern("f"));
     ASSERT_NE(fn, nullptr);
     ASSERT_EQ(fn->params.size(), 2u);
@@ -151,7 +150,7 @@ TEST(Scopes, AnErrorInsideCallsPutsEveryBindingBack) {
 }
 
 TEST(Scopes, FunctionsLiveAsLongAsTheirScope) {
-    std::weak_ptr<FuncDefNode> watch;
+    std::weak_ptr<Function> watch;
     {
         Parser parser(Lexer("int f() { return 1; }").tokenize());
         parser.statement();

@@ -1,11 +1,13 @@
 // zivorev-check: reports what would go wrong in Vok scripts, without running them.
 //
 //   zivorev-check [--format=text|json] FILE...
+//   zivorev-check --code FILE      lists the register code the interpreter would run
 //
 // Exit status: 0 when nothing was found, 1 when any error was found, 2 for warnings only, 64 for a
 // wrong command line.
 #include "Checker.h"
 #include "Driver.h"
+#include "Listing.h"
 #include "Report.h"
 
 #include <cstdio>
@@ -17,7 +19,8 @@ namespace {
 
 constexpr int usageStatus = 64;
 
-const char* const usage = "Usage: zivorev-check [--format=text|json] FILE...\n";
+const char* const usage = "Usage: zivorev-check [--format=text|json] FILE...\n"
+                          "       zivorev-check --code FILE\n";
 
 } // namespace
 
@@ -32,6 +35,14 @@ int main(int argc, char** argv) {
         } else if (options && (arg == "-h" || arg == "--help")) {
             std::cout << usage;
             return 0;
+        } else if (options && arg == "--code" && i + 2 == argc) {
+            bool listed = false;
+            std::string error;
+            zivorev::runOnLargeStack(
+                [&] { listed = zivorev::check::listCode(argv[i + 1], std::cout, error); });
+            std::cout.flush();
+            if (!listed) std::cerr << "zivorev-check: " << error << "\n";
+            return listed && std::cout ? 0 : 1;
         } else if (options && arg == "--format=json") {
             json = true;
         } else if (options && arg == "--format=text") {

@@ -1,9 +1,10 @@
 #include "ScopeView.h"
 
-#include "Build.h"
 #include "Parser.h"
 #include "functions/Function.h"
 #include "runtime/Symbol.h"
+#include "runtime/compiler/Compiler.h"
+#include "runtime/vm/Vm.h"
 
 #include <algorithm>
 
@@ -34,8 +35,8 @@ Shown evaluate(TokenList tokens, Context& global) {
     Parser parser(std::move(tokens), global);
     const syntax::NodePtr tree = parser.logicalOr();
     if (!parser.atEnd()) parser.consume(TokenType::EndOfFile); // reports what follows it
-    const NodePtr expression = buildExpression(*tree, global);
-    const Value value = expression->eval(global);
+    const Chunk code = compileExpression(*tree, global);
+    const Value value = Vm(global).run(code);
     return {value.data(), typeWord(value.type())};
 }
 
@@ -60,7 +61,7 @@ std::vector<std::string> describeFunctions(Context& global) {
     std::vector<std::pair<std::string, std::string>> lines;
     for (const Binding& b : global.allBindings()) {
         if (!b.function) continue;
-        const FuncDefNode& f = *b.function;
+        const Function& f = *b.function;
         const std::string& name = symbolName(b.name);
         std::string line = f.returnType + " " + name + "(";
         for (size_t i = 0; i < f.params.size(); ++i) {

@@ -1,0 +1,100 @@
+#include "Code.h"
+
+#include "runtime/Symbol.h"
+
+#include <iomanip>
+
+namespace zivorev {
+
+const char* opcodeName(Opcode op) {
+    static const char* const names[] = {
+#define ZIVOREV_NAME(name) #name,
+        ZIVOREV_OPCODES(ZIVOREV_NAME)
+#undef ZIVOREV_NAME
+    };
+    return names[size_t(op)];
+}
+
+namespace {
+
+void show(std::ostream& out, const Operand& o) {
+    if (o.isReg()) {
+        out << " r" << o.regIndex();
+    } else if (o.isVariable()) {
+        out << ' ' << symbolName(o.binding()->name);
+    } else if (const Value* v = o.place()) {
+        TextBuf buf;
+        out << " '" << v->text(buf) << '\'';
+    } else {
+        out << " -";
+    }
+}
+
+bool usesA(Opcode op) {
+    switch (op) {
+    case Opcode::LoadV:
+    case Opcode::Jump:
+    case Opcode::Inc:
+    case Opcode::ArrayDeclare:
+    case Opcode::CallCheck:
+    case Opcode::Input:
+    case Opcode::Step:
+    case Opcode::ReturnTop:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool usesB(Opcode op) {
+    return (op >= Opcode::Add_RR && op <= Opcode::JumpUnlessGt_PP) || op == Opcode::ArraySet;
+}
+
+bool namesBinding(Opcode op) {
+    switch (op) {
+    case Opcode::LoadV:
+    case Opcode::Inc:
+    case Opcode::Declare:
+    case Opcode::DeclareGlobal:
+    case Opcode::Assign:
+    case Opcode::ArrayDeclare:
+    case Opcode::ArrayGet:
+    case Opcode::ArraySet:
+    case Opcode::CallCheck:
+    case Opcode::Call:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool jumps(Opcode op) {
+    return (op >= Opcode::JumpUnlessEq_RR && op <= Opcode::JumpUnlessGt_PP) ||
+           op == Opcode::JumpUnless || op == Opcode::Jump;
+}
+
+} // namespace
+
+void Chunk::list(std::ostream& out) const {
+    out << code.size() << " instructions, " << registers << " registers\n";
+    for (size_t i = 0; i < code.size(); ++i) {
+        const Instr& in = code[i];
+        const Place& at = places[placeOf[i]];
+        out << std::setw(5) << i << "  [" << std::setw(4) << at.line << "]  " << std::left
+            << std::setw(16) << opcodeName(in.op) << std::right;
+        if (jumps(in.op))
+            out << " to " << in.d;
+        else if (in.op == Opcode::ArrayDeclare)
+            out << " size " << in.d;
+        else if (in.d != noReg)
+            out << " r" << in.d << " =";
+        if (namesBinding(in.op)) out << ' ' << symbolName(static_cast<const Binding*>(in.p)->name);
+        if (usesA(in.op)) show(out, in.a);
+        if (usesB(in.op)) show(out, in.b);
+        if (in.op == Opcode::Call || in.op == Opcode::Builtin || in.op == Opcode::CallCheck)
+            out << " (" << in.n << " arguments)";
+        out << '\n';
+    }
+}
+
+} // namespace zivorev

@@ -1,0 +1,572 @@
+#include "Compiler.h"
+
+#include "functions/Builtins.h"
+#include "functions/Function.h"
+#include "runtime/Operators.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace zivorev {
+
+namespace {
+
+using syntax::Kind;
+
+// A number literal's value. A float literal written the way results are written ("1.5", not
+// "1.50") is held as its number, like a computed float; any other keeps its text.
+Value numberLiteral(const std::string& text, bool isFloat) {
+    if (!isFloat) return Value(Type::Int, text);
+    Value computed = Value::ofFloat(std::strtod(text.c_str(), nullptr));
+    TextBuf buf;
+    if (computed.text(buf) == text) return computed;
+    return Value(Type::Float, text);
+}
+
+// A literal, a variable, or a negated number literal (which folds): operands read in place, with
+// nothing run between reading them.
+bool readInPlace(const syntax::Node& e) {
+    switch (e.kind) {
+    case Kind::Number:
+    case Kind::String:
+    case Kind::Bool:
+    case Kind::VarAccess:
+        return true;
+    case Kind::BinOp: {
+        const auto& op = e.as<syntax::BinOpNode>();
+        return op.negation && op.right->kind == Kind::Number;
+    }
+    default:
+        return false;
+    }
+}
+
+// The opcode of `op` for operands of the given kinds; the shapes are laid out R R, R P, P R, P P.
+Opcode shaped(Opcode first, const Operand& l, const Operand& r) {
+    const int shape = (l.isReg() ? 0 : 2) + (r.isReg() ? 0 : 1);
+    return Opcode(int(first) + shape);
+}
+
+Opcode arithmeticOpcode(Op op) {
+    switch (op) {
+    case Op::Add:
+        return Opcode::Add_RR;
+    case Op::Sub:
+        return Opcode::Sub_RR;
+    case Op::Mul:
+        return Opcode::Mul_RR;
+    case Op::Div:
+        return Opcode::Div_RR;
+    case Op::Mod:
+        return Opcode::Mod_RR;
+    case Op::Equal:
+        return Opcode::Eq_RR;
+    case Op::NotEqual:
+        return Opcode::Ne_RR;
+    case Op::Less:
+        return Opcode::Lt_RR;
+    default:
+        return Opcode::Gt_RR;
+    }
+}
+
+Opcode jumpUnlessOpcode(Op op) {
+    switch (op) {
+    case Op::Equal:
+        return Opcode::JumpUnlessEq_RR;
+    case Op::NotEqual:
+        return Opcode::JumpUnlessNe_RR;
+    case Op::Less:
+        return Opcode::JumpUnlessLt_RR;
+    default:
+        return Opcode::JumpUnlessGt_RR;
+    }
+}
+
+Instr instr(Opcode op, uint8_t pad = 0, uint16_t n = 0, uint32_t d = noReg, Operand a = {},
+            Operand b = {}, void* p = nullptr) {
+    Instr i;
+    i.op = op;
+    i.pad = pad;
+    i.n = n;
+    i.d = d;
+    i.a = a;
+    i.b = b;
+    i.p = p;
+    return i;
+}
+
+class Compiler {
+public:
+    Compiler(Chunk& chunk, Context& context) : chunk(chunk), context(context) {}
+
+    // A statement whose errors are placed at it.
+    void statement(const syntax::Node& n) {
+        const uint32_t outer = place;
+        place = placeFor(n);
+        body(n);
+        place = outer;
+    }
+    // The statement parts of `n`, with errors placed where the current place says.
+    void body(const syntax::Node& n);
+    void topLevel(const syntax::Node& n) {
+        place = topPlace = placeFor(n);
+        body(n);
+        emit(instr(Opcode::Halt)).a = constant(Value());
+    }
+    void function(const syntax::BlockNode& block) {
+        inFunction = true;
+        for (const syntax::NodePtr& s : block.statements)
+            statement(*s);
+        emit(instr(Opcode::Return)).a = constant(Value());
+    }
+    void expressionValue(const syntax::Node& e) {
+        place = topPlace = placeFor(e);
+        const uint32_t r = temp();
+        into(e, r);
+        emit(instr(Opcode::Halt)).a = Operand::reg(r);
+    }
+
+private:
+    Chunk& chunk;
+    Context& context;
+    bool inFunction = false;
+    uint32_t place = 0, topPlace = 0;
+    uint32_t top = 0; // the first free register
+
+    uint32_t placeFor(const syntax::Node& n) {
+        chunk.places.push_back({n.line, n.file, n.offset});
+        return uint32_t(chunk.places.size() - 1);
+    }
+    Instr& emit(Instr i) {
+        chunk.code.push_back(i);
+        chunk.placeOf.push_back(place);
+        return chunk.code.back();
+    }
+    uint32_t here() const { return uint32_t(chunk.code.size()); }
+    void patch(const std::vector<uint32_t>& jumps, uint32_t target) {
+        for (uint32_t j : jumps)
+            chunk.code[j].d = target;
+    }
+    uint32_t temp() {
+        const uint32_t r = top++;
+        chunk.registers = std::max(chunk.registers, top);
+        return r;
+    }
+    Binding& bind(const std::string& name) { return context.binding(intern(name)); }
+    Operand constant(Value v) {
+        chunk.constants.push_back(std::move(v));
+        return Operand::constant(&chunk.constants.back());
+    }
+
+    Operand operand(const syntax::Node& e);
+    std::optional<Value> foldable(const Operand& o) const {
+        if (o.isReg() || o.isVariable()) return std::nullopt;
+        return *o.place();
+    }
+    // The operands of a binary operator, in the order the operator reads them: a variable on the
+    // left is read before a right side that runs anything, since that may change it.
+    void operands(const syntax::BinOpNode& op, uint32_t dst, Operand& l, Operand& r);
+    Operand binary(const syntax::BinOpNode& op, uint32_t dst);
+    void into(const syntax::Node& e, uint32_t dst);
+    void call(const syntax::FuncCallNode& call, uint32_t dst);
+    void jumpUnless(const syntax::Node& condition, std::vector<uint32_t>& exits);
+    void discard(const syntax::Node& e);
+    void loopStep() {
+#ifdef ZIVOREV_FUZZING
+        emit(instr(Opcode::Step));
+#endif
+    }
+};
+
+Operand Compiler::operand(const syntax::Node& e) {
+    switch (e.kind) {
+    case Kind::Number: {
+        const auto& number = e.as<syntax::NumberNode>();
+        return constant(numberLiteral(number.value, number.isFloat));
+    }
+    case Kind::String:
+        return constant(Value(Type::String, e.as<syntax::StringNode>().value));
+    case Kind::Bool:
+        return constant(Value::ofBool(e.as<syntax::BoolNode>().value));
+    case Kind::VarAccess:
+        return Operand::variable(&bind(e.as<syntax::VarAccessNode>().name));
+    case Kind::BinOp:
+        return binary(e.as<syntax::BinOpNode>(), noReg);
+    default: {
+        const uint32_t r = temp();
+        into(e, r);
+        return Operand::reg(r);
+    }
+    }
+}
+
+void Compiler::operands(const syntax::BinOpNode& op, uint32_t dst, Operand& l, Operand& r) {
+    if (op.left->kind == Kind::VarAccess && !readInPlace(*op.right)) {
+        const uint32_t t = dst != noReg ? dst : temp();
+        emit(instr(Opcode::LoadV, 0, 0, t, {}, {},
+                   &bind(op.left->as<syntax::VarAccessNode>().name)));
+        l = Operand::reg(t);
+    } else if (!readInPlace(*op.left) && dst != noReg) {
+        into(*op.left, dst);
+        l = Operand::reg(dst);
+    } else {
+        l = operand(*op.left);
+    }
+    // With the left side in place, the right one can be computed where the result goes.
+    if (!l.isReg() && !l.isVariable() && dst != noReg && !readInPlace(*op.right)) {
+        into(*op.right, dst);
+        r = Operand::reg(dst);
+        return;
+    }
+    r = operand(*op.right);
+}
+
+Operand Compiler::binary(const syntax::BinOpNode& op, uint32_t dst) {
+    const uint32_t mark = top;
+    Operand l, r;
+    operands(op, dst, l, r);
+    const auto a = foldable(l), b = foldable(r);
+    if (a && b) {
+        try {
+            Value v = ops::binaryAny(op.op, *a, *b, nullptr);
+            top = mark;
+            return constant(std::move(v));
+        } catch (const std::exception&) {
+            // Left to fail when it runs, where the error is placed.
+        }
+    }
+    uint32_t target = dst;
+    if (target == noReg) target = l.isReg() && l.regIndex() >= mark ? l.regIndex() : temp();
+    if (op.op == Op::And || op.op == Op::Or)
+        emit(instr(Opcode::Logic, 0, uint16_t(op.op), target, l, r));
+    else
+        emit(instr(shaped(arithmeticOpcode(op.op), l, r), 0, 0, target, l, r));
+    top = target >= mark && target != dst ? target + 1 : mark;
+    return Operand::reg(target);
+}
+
+void Compiler::into(const syntax::Node& e, uint32_t dst) {
+    switch (e.kind) {
+    case Kind::BinOp: {
+        const Operand o = binary(e.as<syntax::BinOpNode>(), dst);
+        if (!o.isReg())
+            emit(instr(o.isVariable() ? Opcode::LoadV : Opcode::LoadK, 0, 0, dst, o, {},
+                       o.isVariable() ? const_cast<Binding*>(o.binding()) : nullptr));
+        return;
+    }
+    case Kind::VarAccess:
+        emit(instr(Opcode::LoadV, 0, 0, dst, {}, {}, &bind(e.as<syntax::VarAccessNode>().name)));
+        return;
+    case Kind::Number:
+    case Kind::String:
+    case Kind::Bool:
+        emit(instr(Opcode::LoadK, 0, 0, dst, operand(e)));
+        return;
+    case Kind::Not: {
+        const uint32_t mark = top;
+        const Operand o = operand(*e.as<syntax::NotNode>().operand);
+        emit(instr(Opcode::Not, 0, 0, dst, o));
+        top = mark;
+        return;
+    }
+    case Kind::PostInc:
+        emit(instr(Opcode::Inc, 0, 0, dst, {}, {}, &bind(e.as<syntax::PostIncNode>().name)));
+        return;
+    case Kind::ArrayGet: {
+        const auto& get = e.as<syntax::ArrayGetNode>();
+        Binding& array = bind(get.name);
+        const uint32_t mark = top;
+        const Operand index = operand(*get.index);
+        emit(instr(Opcode::ArrayGet, 0, 0, dst, index, {}, &array));
+        top = mark;
+        return;
+    }
+    case Kind::FuncCall:
+        call(e.as<syntax::FuncCallNode>(), dst);
+        return;
+    case Kind::Input:
+        emit(instr(Opcode::Input, 0, 0, dst));
+        return;
+    default: // a statement in an expression's place: the update of a `for`
+        body(e);
+        return;
+    }
+}
+
+void Compiler::call(const syntax::FuncCallNode& c, uint32_t dst) {
+    Binding& name = bind(c.name);
+    const uint16_t argc = uint16_t(c.args.size());
+    const BuiltinFn builtin = findBuiltin(c.name, c.args.size());
+    // The function is looked up before its arguments run: an unknown name fails first.
+    if (!builtin) emit(instr(Opcode::CallCheck, 0, argc, noReg, {}, {}, &name));
+    const uint32_t mark = top;
+    const uint32_t base = top;
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        const uint32_t r = temp();
+        into(*c.args[i], r);
+        top = r + 1;
+        // random() reads its lower bound as an integer before it evaluates the upper one.
+        if (i == 0 && builtin && c.name == "random")
+            emit(instr(Opcode::ToInt, 0, 0, r, Operand::reg(r), {}, const_cast<char*>("random()")));
+    }
+    const uint32_t target = dst != noReg ? dst : (c.args.empty() ? temp() : base);
+    if (builtin)
+        emit(instr(Opcode::Builtin, 0, argc, target, Operand::reg(base), {},
+                   reinterpret_cast<void*>(builtin)));
+    else
+        emit(instr(Opcode::Call, 0, argc, target, Operand::reg(base), {}, &name));
+    top = mark;
+}
+
+void Compiler::jumpUnless(const syntax::Node& condition, std::vector<uint32_t>& exits) {
+    const uint32_t mark = top;
+    if (condition.kind == Kind::BinOp && isComparison(condition.as<syntax::BinOpNode>().op)) {
+        const auto& op = condition.as<syntax::BinOpNode>();
+        Operand l, r;
+        operands(op, noReg, l, r);
+        const auto a = foldable(l), b = foldable(r);
+        if (a && b) {
+            try {
+                if (!ops::binaryAny(op.op, *a, *b, nullptr).isTrue())
+                    exits.push_back(uint32_t(&emit(instr(Opcode::Jump)) - chunk.code.data()));
+                top = mark;
+                return;
+            } catch (const std::exception&) {
+            }
+        }
+        exits.push_back(here());
+        emit(instr(shaped(jumpUnlessOpcode(op.op), l, r), 0, 0, noReg, l, r));
+        top = mark;
+        return;
+    }
+    if (condition.kind == Kind::Bool) {
+        if (!condition.as<syntax::BoolNode>().value) {
+            exits.push_back(here());
+            emit(instr(Opcode::Jump));
+        }
+        return;
+    }
+    const Operand o = operand(condition);
+    exits.push_back(here());
+    emit(instr(Opcode::JumpUnless, 0, 0, noReg, o));
+    top = mark;
+}
+
+// An expression run for its effects, its value dropped.
+void Compiler::discard(const syntax::Node& e) {
+    const uint32_t mark = top;
+    switch (e.kind) {
+    case Kind::PostInc:
+        emit(instr(Opcode::Inc, 0, 0, noReg, {}, {}, &bind(e.as<syntax::PostIncNode>().name)));
+        break;
+    case Kind::VarAssign:
+        body(e);
+        break;
+    default: {
+        const Operand o = operand(e);
+        // A variable alone still has to be there.
+        if (o.isVariable())
+            emit(instr(Opcode::LoadV, 0, 0, temp(), {}, {}, const_cast<Binding*>(o.binding())));
+        break;
+    }
+    }
+    top = mark;
+}
+
+void Compiler::body(const syntax::Node& n) {
+    if (n.dropped) return;
+    const uint32_t mark = top;
+    switch (n.kind) {
+    case Kind::FuncDef: // registered while it was parsed
+    case Kind::Include: // ran while it was parsed
+    case Kind::Using:
+        break;
+    case Kind::VarDecl:
+    case Kind::GlobalVarDecl: {
+        const auto& decl = n.as<syntax::VarDeclNode>();
+        Binding& name = bind(decl.name);
+        const Operand value = operand(*decl.expr);
+        emit(instr(n.kind == Kind::VarDecl ? Opcode::Declare : Opcode::DeclareGlobal, 0,
+                   uint16_t(typeFromName(decl.type)), noReg, value, {}, &name));
+        break;
+    }
+    case Kind::VarAssign: {
+        const auto& assign = n.as<syntax::VarAssignNode>();
+        Binding& name = bind(assign.name);
+        const Operand value = operand(*assign.expr);
+        emit(instr(Opcode::Assign, 0, 0, noReg, value, {}, &name));
+        break;
+    }
+    case Kind::ArrayDecl: {
+        const auto& decl = n.as<syntax::ArrayDeclNode>();
+        emit(instr(Opcode::ArrayDeclare, 0, 0, uint32_t(decl.size), {}, {}, &bind(decl.name)));
+        break;
+    }
+    case Kind::ArraySet: {
+        const auto& set = n.as<syntax::ArraySetNode>();
+        Binding& array = bind(set.name);
+        Operand index = operand(*set.index);
+        if (!readInPlace(*set.expr)) {
+            // The index is read and converted before the value runs.
+            const uint32_t r = index.isReg() ? index.regIndex() : temp();
+            emit(instr(Opcode::ToIndex, 0, 0, r, index));
+            index = Operand::reg(r);
+        }
+        const Operand value = operand(*set.expr);
+        emit(instr(Opcode::ArraySet, 0, 0, noReg, index, value, &array));
+        break;
+    }
+    case Kind::Block:
+        for (const syntax::NodePtr& s : n.as<syntax::BlockNode>().statements)
+            statement(*s);
+        break;
+    case Kind::If: {
+        const auto& branch = n.as<syntax::IfNode>();
+        std::vector<uint32_t> otherwise;
+        jumpUnless(*branch.condition, otherwise);
+        body(*branch.thenBlock);
+        if (const syntax::Node* e = branch.elseBranch.get()) {
+            const uint32_t skip = here();
+            emit(instr(Opcode::Jump));
+            patch(otherwise, here());
+            if (e->kind == Kind::If)
+                statement(*e); // an else-if clause places its errors at itself
+            else
+                body(*e);
+            chunk.code[skip].d = here();
+        } else {
+            patch(otherwise, here());
+        }
+        break;
+    }
+    case Kind::While: {
+        const auto& loop = n.as<syntax::WhileNode>();
+        const uint32_t start = here();
+        std::vector<uint32_t> exits;
+        jumpUnless(*loop.condition, exits);
+        loopStep();
+        body(*loop.body);
+        emit(instr(Opcode::Jump, 0, 0, start));
+        patch(exits, here());
+        break;
+    }
+    case Kind::For: {
+        const auto& loop = n.as<syntax::ForNode>();
+        if (loop.init) body(*loop.init); // its errors are the loop's
+        const uint32_t start = here();
+        std::vector<uint32_t> exits;
+        jumpUnless(*loop.condition, exits);
+        loopStep();
+        body(*loop.body);
+        if (loop.update) discard(*loop.update);
+        emit(instr(Opcode::Jump, 0, 0, start));
+        patch(exits, here());
+        break;
+    }
+    case Kind::Return: {
+        const auto& ret = n.as<syntax::ReturnNode>();
+        Operand value = ret.expr ? operand(*ret.expr) : constant(Value());
+        if (inFunction) {
+            emit(instr(Opcode::Return, 0, 0, noReg, value));
+        } else {
+            // Outside a function the value is still computed, then the statement fails.
+            if (value.isVariable())
+                emit(instr(Opcode::LoadV, 0, 0, temp(), {}, {},
+                           const_cast<Binding*>(value.binding())));
+            const uint32_t at = place;
+            place = topPlace;
+            emit(instr(Opcode::ReturnTop));
+            place = at;
+        }
+        break;
+    }
+    default: // a call or an increment
+        discard(n);
+        break;
+    }
+    top = mark;
+}
+
+// Whether running `body` can declare a variable or an array in the running call. Only statements
+// declare, and statements stand only in blocks and in the parts of if, while and for; a call
+// inside declares in its own scope. The tree may be as deep as the parser allows, so it is walked
+// without recursion.
+bool mayDeclare(const syntax::BlockNode& body) {
+    std::vector<const syntax::Node*> pending{&body};
+    while (!pending.empty()) {
+        const syntax::Node* n = pending.back();
+        pending.pop_back();
+        if (!n || n->dropped) continue;
+        switch (n->kind) {
+        case Kind::VarDecl:
+        case Kind::GlobalVarDecl:
+        case Kind::ArrayDecl:
+            return true;
+        case Kind::Block:
+            for (const syntax::NodePtr& s : n->as<syntax::BlockNode>().statements)
+                pending.push_back(s.get());
+            break;
+        case Kind::If: {
+            const auto& branch = n->as<syntax::IfNode>();
+            pending.push_back(branch.thenBlock.get());
+            pending.push_back(branch.elseBranch.get());
+            break;
+        }
+        case Kind::While:
+            pending.push_back(n->as<syntax::WhileNode>().body.get());
+            break;
+        case Kind::For: {
+            const auto& loop = n->as<syntax::ForNode>();
+            pending.push_back(loop.init.get());
+            pending.push_back(loop.update.get());
+            pending.push_back(loop.body.get());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Chunk compileStatement(const syntax::Node& statement, Context& context) {
+    Chunk chunk;
+    Compiler(chunk, context).topLevel(statement);
+    return chunk;
+}
+
+Chunk compileExpression(const syntax::Node& expression, Context& context) {
+    Chunk chunk;
+    Compiler(chunk, context).expressionValue(expression);
+    return chunk;
+}
+
+void defineFunction(const syntax::FuncDefNode& def, Context& context) {
+    Binding& name = context.binding(intern(def.name));
+    auto fn = std::make_shared<Function>();
+    fn->returnType = def.returnType;
+    fn->name = name.name;
+    fn->params.reserve(def.params.size());
+    for (const syntax::Param& p : def.params) {
+        Binding& b = context.binding(intern(p.name));
+        for (const Binding* earlier : fn->bindings)
+            if (earlier == &b) fn->distinctParams = false;
+        fn->params.push_back({p.type, p.name, &b, typeFromName(p.type)});
+        fn->bindings.push_back(&b);
+        b.parameter = true;
+    }
+    fn->arity = uint32_t(fn->params.size());
+    fn->declares = mayDeclare(*def.body);
+    if (fn->arity > 0 && fn->distinctParams)
+        fn->kind = fn->declares ? CallKind::ParamsScoped : CallKind::Params;
+    else
+        fn->kind = fn->arity == 0 && !fn->declares ? CallKind::Depth : CallKind::Scoped;
+    Compiler(fn->body, context).function(*def.body);
+    name.function = std::move(fn);
+}
+
+} // namespace zivorev

@@ -1,0 +1,510 @@
+#include "Vm.h"
+
+#include "functions/Builtins.h"
+#include "functions/Function.h"
+#include "functions/Input.h"
+#include "runtime/Error.h"
+#include "runtime/Operators.h"
+#include "runtime/Sandbox.h"
+#include "runtime/Stack.h"
+
+#include <cstdio>
+#include <new>
+#include <sys/resource.h>
+#include <type_traits>
+#include <unistd.h>
+#include <utility>
+
+namespace zivorev {
+
+static_assert(std::is_standard_layout_v<Binding>,
+              "an operand points at a binding's variable as at the binding");
+
+namespace {
+
+// The blocks of registers and frames start this small and double up to this.
+constexpr size_t firstBlock = 64, largestBlock = size_t(1) << 14;
+
+// A value an instruction reads: in a register, or in place, where a variable must be there.
+inline const Value& read(const Value* r, Operand o) {
+    if (o.isReg()) return r[o.regIndex()];
+    const Value& v = *o.place();
+    if (v.isAbsent()) [[unlikely]]
+        Context::missingVar(o.binding()->name);
+    return v;
+}
+
+// The same value to keep: a register's is taken over, one in place is copied.
+inline Value take(Value* r, Operand o) {
+    if (o.isReg()) return std::move(r[o.regIndex()]);
+    return read(r, o);
+}
+
+inline void checkPlace(Operand o) {
+    if (!o.isReg() && o.place()->isAbsent()) [[unlikely]]
+        Context::missingVar(o.binding()->name);
+}
+
+[[noreturn, gnu::noinline]] void outOfRange(int32_t i, Symbol name, size_t size) {
+    throw RuntimeError("Runtime Error: Array index " + std::to_string(i) + " out of range for '" +
+                       symbolName(name) + "' (size " + std::to_string(size) + ")");
+}
+
+// The array of `b`, which must have an element `i`.
+inline Array& indexed(const Binding& b, int32_t i) {
+    Array* a = b.array;
+    if (!a || i < 0 || size_t(i) >= a->size()) [[unlikely]] {
+        const Array& present = Context::getArray(b);
+        outOfRange(i, b.name, present.size());
+    }
+    return *a;
+}
+
+inline int32_t indexOf(const Value& v) {
+    int32_t i;
+    if (v.plainInt(i)) [[likely]]
+        return i;
+    return toIntFor(v, "an array index");
+}
+
+[[noreturn, gnu::noinline]] void badCall(const Function* fn, Symbol name) {
+    if (!fn) throw RuntimeError("Runtime Error: Function '" + symbolName(name) + "' not found!");
+    throw RuntimeError("Args count mismatch for '" + symbolName(name) + "'");
+}
+
+template <Op O, bool LeftReg, bool RightReg>
+[[gnu::noinline]] void slowBinary(Value* r, const Instr& i) {
+    if constexpr (!LeftReg) checkPlace(i.a);
+    if constexpr (!RightReg) checkPlace(i.b);
+    const Value& left = LeftReg ? r[i.a.regIndex()] : *i.a.place();
+    const Value& right = RightReg ? r[i.b.regIndex()] : *i.b.place();
+    r[i.d] = ops::slow<O>(left, right, LeftReg ? &r[i.a.regIndex()] : nullptr);
+}
+
+template <Op O, bool LeftReg, bool RightReg>
+[[gnu::always_inline]] inline void binary(Value* r, const Instr& i) {
+    const Value& left = LeftReg ? r[i.a.regIndex()] : *i.a.place();
+    const Value& right = RightReg ? r[i.b.regIndex()] : *i.b.place();
+    if constexpr (isArithmetic(O)) {
+        if (Value::bothPlainInts(left, right)) [[likely]] {
+            r[i.d] = Value::ofInt(Type::Int, intArith<O>(left.heldInt(), right.heldInt()));
+            return;
+        }
+    } else {
+        if (Value::bothComparableInts(left, right)) [[likely]] {
+            r[i.d] = Value::ofBool(ordered<O>(left.heldInt(), right.heldInt()));
+            return;
+        }
+    }
+    slowBinary<O, LeftReg, RightReg>(r, i);
+}
+
+template <Op O, bool LeftReg, bool RightReg>
+[[gnu::noinline]] bool slowTest(const Value* r, const Instr& i) {
+    if constexpr (!LeftReg) checkPlace(i.a);
+    if constexpr (!RightReg) checkPlace(i.b);
+    const Value& left = LeftReg ? r[i.a.regIndex()] : *i.a.place();
+    const Value& right = RightReg ? r[i.b.regIndex()] : *i.b.place();
+    return ops::slowTest<O>(left, right);
+}
+
+template <Op O, bool LeftReg, bool RightReg>
+[[gnu::always_inline]] inline bool test(const Value* r, const Instr& i) {
+    const Value& left = LeftReg ? r[i.a.regIndex()] : *i.a.place();
+    const Value& right = RightReg ? r[i.b.regIndex()] : *i.b.place();
+    if (Value::bothComparableInts(left, right)) [[likely]]
+        return ordered<O>(left.heldInt(), right.heldInt());
+    return slowTest<O, LeftReg, RightReg>(r, i);
+}
+
+// Under a limit on the address space the calls may take a quarter of what is left, so that the
+// error that ends a runaway recursion still has room to be reported.
+size_t callBudget() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return maxCallMemory;
+    unsigned long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGE_SIZE));
+    if (used >= limit.rlim_cur) return 0;
+    const uint64_t quarter = (limit.rlim_cur - used) / 4;
+    return quarter < maxCallMemory ? size_t(quarter) : maxCallMemory;
+}
+
+[[gnu::noinline]] int32_t slowIncrement(Binding& b) {
+    if (b.var.isAbsent()) Context::missingVar(b.name);
+    return ops::slowIncrement(b.var);
+}
+
+} // namespace
+
+template <typename T> void Vm::Blocks<T>::makeRoom(size_t count, size_t budget) {
+    if (room >= count) return;
+    // The rest of the block in use stays unused until the calls above it have ended.
+    const size_t following = blocks.empty() ? 0 : current + 1;
+    if (following == blocks.size() || blocks[following].size < count) {
+        size_t size = blocks.empty() ? firstBlock : blocks[current].size * 2;
+        if (size > largestBlock) size = largestBlock;
+        if (size < count) size = count;
+        const size_t freed = following < blocks.size() ? blocks[following].size * sizeof(T) : 0;
+        if (allocated - freed + size * sizeof(T) > budget) stackOverflow();
+        try {
+            if (following == blocks.size()) {
+                blocks.push_back({nullptr, 0});
+                resumeAt.reserve(blocks.size());
+            }
+            blocks[following] = {std::make_unique<T[]>(size), size};
+        } catch (const std::bad_alloc&) {
+            stackOverflow(); // the calls have taken all the memory there is
+        }
+        allocated = allocated - freed + size * sizeof(T);
+    }
+    if (following > 0) resumeAt.push_back(next); // room was reserved
+    current = following;
+    start = next = blocks[current].items.get();
+    room = blocks[current].size;
+}
+
+template <typename T> void Vm::Blocks<T>::backToOuterBlock() noexcept {
+    --current;
+    start = blocks[current].items.get();
+    next = resumeAt.back();
+    resumeAt.pop_back();
+    room = size_t(start + blocks[current].size - next);
+}
+
+Vm::Vm(Context& context) : context(context), callBudget(zivorev::callBudget()) {}
+
+Vm::~Vm() {
+    while (top)
+        leave();
+}
+
+void Vm::makeRoom(uint32_t registerCount) {
+    frameStore.makeRoom(1, callBudget / 4);
+    registers.makeRoom(registerCount, callBudget);
+}
+
+inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, const Instr* resume,
+                        Value* base, uint32_t result) {
+    const uint32_t count = fn.body.registers;
+    if (!frameStore.fits(1) || !registers.fits(count)) [[unlikely]]
+        makeRoom(count);
+    Frame& f = *frameStore.take(1);
+    Value* const regs = registers.take(count);
+    f.chunk = chunk;
+    f.resume = resume;
+    f.base = base;
+    f.registers = regs;
+    f.outer = top;
+    f.registerCount = count;
+    f.result = result;
+    f.kind = fn.kind;
+    top = &f;
+    ++depth;
+    if (fn.kind == CallKind::Params || fn.kind == CallKind::ParamsScoped) [[likely]] {
+        // Each parameter hides its name's binding: the hidden values go into the argument
+        // registers, and come back from there when the call ends.
+        const uint32_t n = fn.arity;
+        f.params = {context.paramFrames, args, fn.bindings.data(), n, context.depth + 1};
+        context.paramFrames = &f.params;
+        for (uint32_t i = 0; i < n; ++i) {
+            args[i].setType(fn.params[i].kind);
+            swap(args[i], fn.bindings[i]->var);
+        }
+        if (fn.kind == CallKind::ParamsScoped) f.marks = context.marks();
+        ++context.depth;
+    } else if (fn.kind == CallKind::Depth) {
+        ++context.depth;
+    } else {
+        bindInScope(f, fn, args);
+    }
+    return regs;
+}
+
+void Vm::bindInScope(Frame& f, const Function& fn, Value* args) {
+    // Two parameters of one name: bound in order, the later replacing the earlier.
+    f.marks = context.marks();
+    ++context.depth;
+    for (uint32_t i = 0; i < fn.arity; ++i)
+        context.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(args[i]));
+}
+
+void Vm::restoreScope(Frame& f) noexcept {
+    context.restore(f.marks);
+}
+
+inline void Vm::leave() noexcept {
+    Frame& f = *top;
+    if (f.kind == CallKind::Scoped || f.kind == CallKind::ParamsScoped) [[unlikely]]
+        restoreScope(f);
+    --context.depth;
+    if (f.kind == CallKind::Params || f.kind == CallKind::ParamsScoped) [[likely]] {
+        for (uint32_t i = f.params.count; i-- > 0;)
+            f.params.bindings[i]->var = std::move(f.params.hidden[i]);
+        context.paramFrames = f.params.outer;
+    }
+    for (uint32_t i = 0; i < f.registerCount; ++i)
+        f.registers[i].clear();
+    registers.give(f.registerCount);
+    top = f.outer;
+    --depth;
+    frameStore.give(1);
+}
+
+Value Vm::run(const Chunk& chunk) {
+    registers.makeRoom(chunk.registers, SIZE_MAX);
+    Value* regs = registers.take(chunk.registers);
+    struct Give {
+        Blocks<Value>& registers;
+        Value* at;
+        uint32_t count;
+        ~Give() {
+            for (uint32_t i = 0; i < count; ++i)
+                at[i].clear();
+            registers.give(count);
+        }
+    } give{registers, regs, chunk.registers};
+    return execute(chunk, regs);
+}
+
+// Labels as values (computed goto) are an extension of g++ and clang++, which both have it.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+Value Vm::execute(const Chunk& start, Value* regs) {
+    Frame* const outer = top;
+    const Chunk* chunk = &start;
+    const Instr* pc = start.code.data();
+    Value* r = regs;
+    try {
+#if defined(__GNUC__)
+        static const void* const labels[] = {
+#define ZIVOREV_LABEL(name) &&op_##name,
+            ZIVOREV_OPCODES(ZIVOREV_LABEL)
+#undef ZIVOREV_LABEL
+        };
+#define DISPATCH() goto* labels[size_t(pc->op)]
+#define CASE(name) op_##name:
+        DISPATCH();
+#else
+#define DISPATCH() continue
+#define CASE(name) case Opcode::name:
+        for (;;)
+            switch (pc->op) {
+#endif
+#define NEXT()                                                                                     \
+    do {                                                                                           \
+        ++pc;                                                                                      \
+        DISPATCH();                                                                                \
+    } while (0)
+#define JUMP_TO(target)                                                                            \
+    do {                                                                                           \
+        pc = chunk->code.data() + (target);                                                        \
+        DISPATCH();                                                                                \
+    } while (0)
+
+        CASE(LoadK) {
+            r[pc->d] = *pc->a.place();
+            NEXT();
+        }
+        CASE(LoadV) {
+            const Binding& b = *static_cast<const Binding*>(pc->p);
+            r[pc->d] = Context::readVar(b);
+            NEXT();
+        }
+
+#define ZIVOREV_BINARY(NAME, OP)                                                                   \
+    CASE(NAME##_RR) {                                                                              \
+        binary<OP, true, true>(r, *pc);                                                            \
+        NEXT();                                                                                    \
+    }                                                                                              \
+    CASE(NAME##_RP) {                                                                              \
+        binary<OP, true, false>(r, *pc);                                                           \
+        NEXT();                                                                                    \
+    }                                                                                              \
+    CASE(NAME##_PR) {                                                                              \
+        binary<OP, false, true>(r, *pc);                                                           \
+        NEXT();                                                                                    \
+    }                                                                                              \
+    CASE(NAME##_PP) {                                                                              \
+        binary<OP, false, false>(r, *pc);                                                          \
+        NEXT();                                                                                    \
+    }
+        ZIVOREV_BINARY(Add, Op::Add)
+        ZIVOREV_BINARY(Sub, Op::Sub)
+        ZIVOREV_BINARY(Mul, Op::Mul)
+        ZIVOREV_BINARY(Div, Op::Div)
+        ZIVOREV_BINARY(Mod, Op::Mod)
+        ZIVOREV_BINARY(Eq, Op::Equal)
+        ZIVOREV_BINARY(Ne, Op::NotEqual)
+        ZIVOREV_BINARY(Lt, Op::Less)
+        ZIVOREV_BINARY(Gt, Op::Greater)
+#undef ZIVOREV_BINARY
+
+        CASE(Logic) {
+            const Value& left = read(r, pc->a);
+            const Value& right = read(r, pc->b);
+            r[pc->d] = ops::binaryAny(Op(pc->n), left, right, nullptr);
+            NEXT();
+        }
+
+#define ZIVOREV_JUMP_UNLESS(NAME, OP)                                                              \
+    CASE(NAME##_RR) {                                                                              \
+        if (test<OP, true, true>(r, *pc)) NEXT();                                                  \
+        JUMP_TO(pc->d);                                                                            \
+    }                                                                                              \
+    CASE(NAME##_RP) {                                                                              \
+        if (test<OP, true, false>(r, *pc)) NEXT();                                                 \
+        JUMP_TO(pc->d);                                                                            \
+    }                                                                                              \
+    CASE(NAME##_PR) {                                                                              \
+        if (test<OP, false, true>(r, *pc)) NEXT();                                                 \
+        JUMP_TO(pc->d);                                                                            \
+    }                                                                                              \
+    CASE(NAME##_PP) {                                                                              \
+        if (test<OP, false, false>(r, *pc)) NEXT();                                                \
+        JUMP_TO(pc->d);                                                                            \
+    }
+        ZIVOREV_JUMP_UNLESS(JumpUnlessEq, Op::Equal)
+        ZIVOREV_JUMP_UNLESS(JumpUnlessNe, Op::NotEqual)
+        ZIVOREV_JUMP_UNLESS(JumpUnlessLt, Op::Less)
+        ZIVOREV_JUMP_UNLESS(JumpUnlessGt, Op::Greater)
+#undef ZIVOREV_JUMP_UNLESS
+
+        CASE(JumpUnless) {
+            if (read(r, pc->a).isTrue()) NEXT();
+            JUMP_TO(pc->d);
+        }
+        CASE(Jump) {
+            JUMP_TO(pc->d);
+        }
+        CASE(Not) {
+            r[pc->d] = Value::ofBool(!read(r, pc->a).isTrue());
+            NEXT();
+        }
+        CASE(Inc) {
+            Binding& b = *static_cast<Binding*>(pc->p);
+            int32_t n;
+            if (b.var.plainInt(n)) [[likely]]
+                b.var.setHeldInt(int32_t(uint32_t(n) + 1u)); // wraps, as `+` does
+            else
+                n = slowIncrement(b);
+            if (pc->d != noReg) r[pc->d] = Value::ofInt(Type::Int, n);
+            NEXT();
+        }
+        CASE(Declare) {
+            context.defineVar(*static_cast<Binding*>(pc->p), Type(pc->n), take(r, pc->a));
+            NEXT();
+        }
+        CASE(DeclareGlobal) {
+            context.defineGlobalVar(*static_cast<Binding*>(pc->p), Type(pc->n), take(r, pc->a));
+            NEXT();
+        }
+        CASE(Assign) {
+            Context::setVar(*static_cast<Binding*>(pc->p), take(r, pc->a));
+            NEXT();
+        }
+        CASE(ArrayDeclare) {
+            context.defineArray(*static_cast<Binding*>(pc->p), size_t(pc->d));
+            NEXT();
+        }
+        CASE(ToIndex) {
+            r[pc->d] = Value::ofInt(Type::Int, indexOf(read(r, pc->a)));
+            NEXT();
+        }
+        CASE(ArrayGet) {
+            const Binding& b = *static_cast<const Binding*>(pc->p);
+            const int32_t i = indexOf(read(r, pc->a));
+            r[pc->d] = indexed(b, i).get(size_t(i));
+            NEXT();
+        }
+        CASE(ArraySet) {
+            const Binding& b = *static_cast<const Binding*>(pc->p);
+            const int32_t i = indexOf(read(r, pc->a));
+            const Value& v = read(r, pc->b);
+            indexed(b, i).set(size_t(i), v);
+            NEXT();
+        }
+        CASE(ToInt) {
+            r[pc->d] =
+                Value::ofInt(Type::Int, toIntFor(read(r, pc->a), static_cast<const char*>(pc->p)));
+            NEXT();
+        }
+        CASE(Builtin) {
+            const auto fn = reinterpret_cast<BuiltinFn>(pc->p);
+            r[pc->d] = fn(r + pc->a.regIndex(), context);
+            NEXT();
+        }
+        CASE(CallCheck) {
+            const Binding& b = *static_cast<const Binding*>(pc->p);
+            const Function* fn = b.function.get();
+            if (!fn || fn->arity != pc->n) [[unlikely]]
+                badCall(fn, b.name);
+            if (depth >= maxCallDepth) [[unlikely]]
+                stackOverflow();
+            countStep();
+            NEXT();
+        }
+        CASE(Call) {
+            // Definitions change only while statements are parsed: the function CallCheck saw
+            // is the one to run.
+            const Function& fn = *static_cast<const Binding*>(pc->p)->function;
+            r = enter(fn, r + pc->a.regIndex(), chunk, pc + 1, r, pc->d);
+            chunk = &fn.body;
+            pc = fn.body.code.data();
+            DISPATCH();
+        }
+        CASE(Input) {
+            r[pc->d] = readInput();
+            NEXT();
+        }
+        CASE(Step) {
+            countStep();
+            NEXT();
+        }
+        CASE(Return) {
+            Value result = take(r, pc->a);
+            const Frame& f = *top;
+            chunk = f.chunk;
+            pc = f.resume;
+            r = f.base;
+            const uint32_t to = f.result;
+            leave();
+            r[to] = std::move(result);
+            DISPATCH();
+        }
+        CASE(ReturnTop) {
+            throw RuntimeError("Runtime Error: return outside a function");
+        }
+        CASE(Halt) {
+            return take(r, pc->a);
+        }
+#if !defined(__GNUC__)
+    }
+#endif
+#undef CASE
+#undef DISPATCH
+#undef NEXT
+#undef JUMP_TO
+}
+catch (const std::exception& e) {
+    const Place& at = chunk->places[chunk->placeOf[size_t(pc - chunk->code.data())]];
+    while (top != outer)
+        leave();
+    rethrowAt(e, at.line, at.file, at.offset);
+}
+catch (...) {
+    while (top != outer)
+        leave();
+    throw;
+}
+}
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+} // namespace zivorev

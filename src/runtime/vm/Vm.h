@@ -1,0 +1,106 @@
+#pragma once
+// The virtual machine: one dispatch loop that runs register code (compiler/Code.h). A call of a
+// user function pushes a frame on the machine's own stack and goes on in the same loop, so a
+// script's recursion never recurses in the machine; it is bounded by the number of frames.
+#include "functions/Function.h"
+#include "runtime/Context.h"
+#include "runtime/compiler/Code.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zivorev {
+
+// The most calls that may run at once, and the most memory their frames and registers may take
+// (less under a limit on the address space: see Vm::Vm); one more call is "Runtime Error: Stack
+// overflow".
+inline constexpr size_t maxCallDepth = 1000000;
+inline constexpr size_t maxCallMemory = size_t(512) << 20;
+
+class Vm {
+public:
+    explicit Vm(Context& context);
+    Vm(const Vm&) = delete;
+    Vm& operator=(const Vm&) = delete;
+    ~Vm();
+
+    // Runs a chunk from its first instruction to its Halt and gives the Halt's value. An error
+    // leaves every binding as it was before the calls it ended, and is thrown as a ScriptError
+    // placed at the statement whose instruction raised it.
+    Value run(const Chunk& chunk);
+
+private:
+    // A stack of T kept in blocks that never move, so that a frame's registers, the values its
+    // parameters hide and its record stay where they are while deeper calls run. Blocks start
+    // small (most scripts call little) and double; together they may take `budget` bytes.
+    template <typename T> class Blocks {
+    public:
+        bool fits(size_t count) const { return room >= count; }
+        // Moves to a block with room for `count` more; "Runtime Error: Stack overflow" when the
+        // budget or the memory has run out.
+        void makeRoom(size_t count, size_t budget);
+        // Takes `count`, which fit.
+        T* take(size_t count) {
+            T* at = next;
+            next += count;
+            room -= count;
+            return at;
+        }
+        // Gives back the last `count` taken, which the caller has reset.
+        void give(size_t count) noexcept {
+            if (next == start && current > 0) [[unlikely]]
+                backToOuterBlock();
+            next -= count;
+            room += count;
+        }
+
+    private:
+        struct Block {
+            std::unique_ptr<T[]> items;
+            size_t size;
+        };
+        void backToOuterBlock() noexcept;
+        std::vector<Block> blocks;
+        std::vector<T*> resumeAt; // for each block below the one in use, where it was left
+        size_t current = 0;
+        size_t allocated = 0; // bytes, in every block
+        T* start = nullptr;   // of the block in use
+        T* next = nullptr;
+        size_t room = 0;
+    };
+
+    // One running call, as its caller left off.
+    struct Frame {
+        const Chunk* chunk;  // the caller's code
+        const Instr* resume; // the caller's next instruction
+        Value* base;         // the caller's registers
+        Value* registers;    // the callee's
+        Frame* outer;
+        uint32_t registerCount;
+        uint32_t result; // the caller's register for the value
+        CallKind kind;
+        Context::ParamFrame params; // the hidden bindings, in the caller's argument registers
+        Context::Marks marks;       // where the saved bindings stood when the call began
+    };
+
+    Value execute(const Chunk& chunk, Value* registers);
+    // Begins a call of `fn` on the arguments at `args`: its frame, its registers and its
+    // parameters bound; gives its registers.
+    [[gnu::always_inline]] Value* enter(const Function& fn, Value* args, const Chunk* chunk,
+                                        const Instr* resume, Value* base, uint32_t result);
+    void makeRoom(uint32_t registerCount);
+    void bindInScope(Frame& f, const Function& fn, Value* args);
+    // Ends the innermost call: puts back what it hid and frees its registers.
+    [[gnu::always_inline]] void leave() noexcept;
+    void restoreScope(Frame& f) noexcept;
+
+    Context& context;
+    size_t callBudget; // the bytes the calls' frames and registers may take
+    Blocks<Value> registers;
+    Blocks<Frame> frameStore;
+    Frame* top = nullptr; // the innermost running call
+    size_t depth = 0;     // how many run
+};
+
+} // namespace zivorev
