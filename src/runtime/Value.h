@@ -74,14 +74,14 @@ public:
     Value(Value&& o) noexcept : head(o.head), str(o.str) {
         o.head = pack(Type::Void, Rep::Empty, 0);
     }
-    Value& operator=(const Value& o) noexcept {
+    [[gnu::always_inline]] Value& operator=(const Value& o) noexcept {
         o.retain();
         release();
         head = o.head;
         str = o.str;
         return *this;
     }
-    Value& operator=(Value&& o) noexcept {
+    [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
         if (this != &o) {
             release();
             head = o.head;
@@ -91,6 +91,20 @@ public:
         return *this;
     }
     ~Value() { release(); }
+    // Becomes the integer n typed t, or the flag b typed "bool".
+    void setInt(Type t, int32_t n) noexcept {
+        release();
+        head = pack(t, Rep::Int, n);
+    }
+    void setBool(bool b) noexcept {
+        release();
+        head = pack(Type::Bool, Rep::Bool, b ? 1 : 0);
+    }
+    // Lets go of a text, becoming the void value; any other value stays as it is.
+    void dropText() noexcept {
+        if (rep() == Rep::Str) [[unlikely]]
+            clear();
+    }
     // Becomes the void value, letting go of any text.
     void clear() noexcept {
         release();
@@ -136,11 +150,12 @@ public:
     // bothComparableInts said so.
     int32_t heldInt() const noexcept { return num(); }
     // Both hold integers, and neither is typed "float" or "string": integer arithmetic applies.
-    static bool bothPlainInts(const Value& a, const Value& b) noexcept {
+    [[gnu::always_inline]] static bool bothPlainInts(const Value& a, const Value& b) noexcept {
         return ((a.head | b.head) & (repMask | floatOrStringTypes)) == 0;
     }
     // Both hold integers, and not both are typed "string": they compare as numbers.
-    static bool bothComparableInts(const Value& a, const Value& b) noexcept {
+    [[gnu::always_inline]] static bool bothComparableInts(const Value& a,
+                                                          const Value& b) noexcept {
         return ((a.head | b.head) & repMask) == 0 &&
                !(a.type() == Type::String && b.type() == Type::String);
     }
@@ -243,10 +258,10 @@ private:
     // The number of a value held as an integer or a float.
     double heldNumber() const noexcept { return rep() == Rep::Int ? double(num()) : dbl; }
 
-    void retain() const noexcept {
+    [[gnu::always_inline]] void retain() const noexcept {
         if (rep() == Rep::Str) ++str->refs;
     }
-    void release() noexcept {
+    [[gnu::always_inline]] void release() noexcept {
         if (rep() == Rep::Str && --str->refs == 0) std::free(str);
     }
     int32_t slowToInt() const;

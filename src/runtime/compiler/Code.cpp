@@ -47,10 +47,12 @@ bool usesA(Opcode op) {
 }
 
 bool usesB(Opcode op) {
-    return (op >= Opcode::Add_RR && op <= Opcode::JumpUnlessGt_PP) || op == Opcode::ArraySet;
+    return (op >= Opcode::Add_RR && op <= Opcode::JumpUnlessGt_PP) ||
+           (op >= Opcode::JumpIfEq_RR && op <= Opcode::JumpIfGt_PP) || op == Opcode::ArraySet;
 }
 
 bool namesBinding(Opcode op) {
+    if (op >= Opcode::AddTo_RR && op <= Opcode::ModTo_PP) return true;
     switch (op) {
     case Opcode::LoadV:
     case Opcode::Inc:
@@ -70,7 +72,8 @@ bool namesBinding(Opcode op) {
 
 bool jumps(Opcode op) {
     return (op >= Opcode::JumpUnlessEq_RR && op <= Opcode::JumpUnlessGt_PP) ||
-           op == Opcode::JumpUnless || op == Opcode::Jump;
+           (op >= Opcode::JumpIfEq_RR && op <= Opcode::JumpIfGt_PP) || op == Opcode::JumpUnless ||
+           op == Opcode::JumpIf || op == Opcode::Jump;
 }
 
 } // namespace
@@ -89,8 +92,8 @@ void Chunk::list(std::ostream& out) const {
         else if (in.d != noReg)
             out << " r" << in.d << " =";
         if (namesBinding(in.op)) out << ' ' << symbolName(static_cast<const Binding*>(in.p)->name);
-        if (usesA(in.op)) show(out, in.a);
-        if (usesB(in.op)) show(out, in.b);
+        if (usesA(in.op)) show(out, in.operandA());
+        if (usesB(in.op)) show(out, in.operandB());
         if (in.op == Opcode::Call || in.op == Opcode::Builtin || in.op == Opcode::CallCheck)
             out << " (" << in.n << " arguments)";
         out << '\n';

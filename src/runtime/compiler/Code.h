@@ -41,14 +41,24 @@ struct Function;
     ZIVOREV_SHAPES(X, Ne)                                                                          \
     ZIVOREV_SHAPES(X, Lt)                                                                          \
     ZIVOREV_SHAPES(X, Gt)                                                                          \
+    ZIVOREV_SHAPES(X, AddTo) /* the variable of binding p = a + b, and so on */                    \
+    ZIVOREV_SHAPES(X, SubTo)                                                                       \
+    ZIVOREV_SHAPES(X, MulTo)                                                                       \
+    ZIVOREV_SHAPES(X, DivTo)                                                                       \
+    ZIVOREV_SHAPES(X, ModTo)                                                                       \
     X(Logic) /* R[d] = a && b or a || b (n is the Op): both are evaluated already          */      \
     ZIVOREV_SHAPES(X, JumpUnlessEq) /* unless a == b, jump to d                               */   \
     ZIVOREV_SHAPES(X, JumpUnlessNe)                                                                \
     ZIVOREV_SHAPES(X, JumpUnlessLt)                                                                \
     ZIVOREV_SHAPES(X, JumpUnlessGt)                                                                \
     X(JumpUnless) /* unless the text of a is "true", jump to d                                */   \
-    X(Jump)       /* jump to d                                                                  */ \
-    X(Not)        /* R[d] = not (the text of a is "true")                                       */ \
+    ZIVOREV_SHAPES(X, JumpIfEq) /* if a == b, jump to d */                                         \
+    ZIVOREV_SHAPES(X, JumpIfNe)                                                                    \
+    ZIVOREV_SHAPES(X, JumpIfLt)                                                                    \
+    ZIVOREV_SHAPES(X, JumpIfGt)                                                                    \
+    X(JumpIf)  /* if the text of a is "true", jump to d */                                         \
+    X(Jump)    /* jump to d                                                                  */    \
+    X(Not)     /* R[d] = not (the text of a is "true")                                       */    \
     X(Inc)     /* the variable of binding p counts up; R[d] = the count before (d: noReg: none) */ \
     X(Declare) /* defines the variable of binding p as a, typed n                            */    \
     X(DeclareGlobal) /* the same in the global scope                                          */   \
@@ -75,40 +85,67 @@ enum class Opcode : uint8_t {
 
 const char* opcodeName(Opcode op);
 
-// Where an operand is: a register, a constant, or a binding's variable. A constant or binding is
-// a pointer to its Value (a Binding's variable is its first member), with the low bits telling
-// the three apart.
+// Where an operand is, as the compiler sees it: a register, a constant, or a binding's variable.
+// A constant or binding is a pointer to its Value (a Binding's variable is its first member).
 class Operand {
 public:
     Operand() = default;
-    static Operand reg(uint32_t r) { return Operand((uintptr_t(r) << 3) | 1); }
-    static Operand constant(const Value* v) { return Operand(reinterpret_cast<uintptr_t>(v)); }
+    static Operand reg(uint32_t r) { return Operand(Kind::Register, r, nullptr); }
+    static Operand constant(const Value* v) { return Operand(Kind::Constant, 0, v); }
     static Operand variable(const Binding* b) {
-        return Operand(reinterpret_cast<uintptr_t>(b) | 2);
+        return Operand(Kind::Variable, 0, reinterpret_cast<const Value*>(b));
     }
-    bool isReg() const { return bits & 1; }
-    bool isVariable() const { return bits & 2; }
-    uint32_t regIndex() const { return uint32_t(bits >> 3); }
-    // The value in place, for a constant or a variable (absent when the variable is not there).
-    const Value* place() const { return reinterpret_cast<const Value*>(bits & ~uintptr_t(7)); }
-    const Binding* binding() const {
-        return reinterpret_cast<const Binding*>(bits & ~uintptr_t(7));
-    }
+    bool isReg() const { return kind == Kind::Register; }
+    bool isVariable() const { return kind == Kind::Variable; }
+    bool isNone() const { return kind == Kind::None; }
+    uint32_t regIndex() const { return index; }
+    const Value* place() const { return value; }
+    const Binding* binding() const { return reinterpret_cast<const Binding*>(value); }
 
 private:
-    explicit Operand(uintptr_t bits) : bits(bits) {}
-    uintptr_t bits = 0;
+    enum class Kind : uint8_t { None, Register, Constant, Variable };
+    Operand(Kind kind, uint32_t index, const Value* value)
+        : kind(kind), index(index), value(value) {}
+    Kind kind = Kind::None;
+    uint32_t index = 0;
+    const Value* value = nullptr;
 };
 
 inline constexpr uint32_t noReg = UINT32_MAX;
 
+// An instruction. Its operands `a` and `b` are stored as the machine reads them: a register as
+// its byte offset in the frame, a constant or variable as the address of its value; `flags` says
+// which, for the instructions whose opcode does not.
 struct Instr {
+    enum Flags : uint8_t { ARegister = 1, AVariable = 2, BRegister = 4, BVariable = 8 };
     Opcode op;
-    uint8_t pad = 0;
+    uint8_t flags = 0;
     uint16_t n = 0;
     uint32_t d = noReg;
-    Operand a, b;
+    uintptr_t a = 0, b = 0;
     void* p = nullptr;
+
+    void setA(const Operand& o) { a = encode(o, ARegister, AVariable); }
+    void setB(const Operand& o) { b = encode(o, BRegister, BVariable); }
+    Operand operandA() const { return decode(a, ARegister, AVariable); }
+    Operand operandB() const { return decode(b, BRegister, BVariable); }
+
+private:
+    uintptr_t encode(const Operand& o, uint8_t reg, uint8_t var) {
+        flags &= uint8_t(~(reg | var));
+        if (o.isReg()) {
+            flags |= reg;
+            return uintptr_t(o.regIndex()) * sizeof(Value);
+        }
+        if (o.isVariable()) flags |= var;
+        return reinterpret_cast<uintptr_t>(o.place());
+    }
+    Operand decode(uintptr_t bits, uint8_t reg, uint8_t var) const {
+        if (flags & reg) return Operand::reg(uint32_t(bits / sizeof(Value)));
+        if (flags & var) return Operand::variable(reinterpret_cast<const Binding*>(bits));
+        if (bits == 0) return Operand();
+        return Operand::constant(reinterpret_cast<const Value*>(bits));
+    }
 };
 
 // Where an instruction's errors are reported: the statement it belongs to.

@@ -71,28 +71,46 @@ Opcode arithmeticOpcode(Op op) {
     }
 }
 
-Opcode jumpUnlessOpcode(Op op) {
+// The opcode that stores `op`'s result in a variable.
+Opcode storingOpcode(Op op) {
     switch (op) {
-    case Op::Equal:
-        return Opcode::JumpUnlessEq_RR;
-    case Op::NotEqual:
-        return Opcode::JumpUnlessNe_RR;
-    case Op::Less:
-        return Opcode::JumpUnlessLt_RR;
+    case Op::Add:
+        return Opcode::AddTo_RR;
+    case Op::Sub:
+        return Opcode::SubTo_RR;
+    case Op::Mul:
+        return Opcode::MulTo_RR;
+    case Op::Div:
+        return Opcode::DivTo_RR;
     default:
-        return Opcode::JumpUnlessGt_RR;
+        return Opcode::ModTo_RR;
     }
 }
 
-Instr instr(Opcode op, uint8_t pad = 0, uint16_t n = 0, uint32_t d = noReg, Operand a = {},
+// The compare-and-jump taken when the comparison `op` is `holds`.
+Opcode jumpOpcode(Op op, bool holds) {
+    switch (op) {
+    case Op::Equal:
+        return holds ? Opcode::JumpIfEq_RR : Opcode::JumpUnlessEq_RR;
+    case Op::NotEqual:
+        return holds ? Opcode::JumpIfNe_RR : Opcode::JumpUnlessNe_RR;
+    case Op::Less:
+        return holds ? Opcode::JumpIfLt_RR : Opcode::JumpUnlessLt_RR;
+    default:
+        return holds ? Opcode::JumpIfGt_RR : Opcode::JumpUnlessGt_RR;
+    }
+}
+
+// An instruction; the second argument is unused, kept so that every instruction reads as its
+// fields in order.
+Instr instr(Opcode op, uint8_t = 0, uint16_t n = 0, uint32_t d = noReg, Operand a = {},
             Operand b = {}, void* p = nullptr) {
     Instr i;
     i.op = op;
-    i.pad = pad;
     i.n = n;
     i.d = d;
-    i.a = a;
-    i.b = b;
+    i.setA(a);
+    i.setB(b);
     i.p = p;
     return i;
 }
@@ -113,19 +131,19 @@ public:
     void topLevel(const syntax::Node& n) {
         place = topPlace = placeFor(n);
         body(n);
-        emit(instr(Opcode::Halt)).a = constant(Value());
+        emit(instr(Opcode::Halt)).setA(constant(Value()));
     }
     void function(const syntax::BlockNode& block) {
         inFunction = true;
         for (const syntax::NodePtr& s : block.statements)
             statement(*s);
-        emit(instr(Opcode::Return)).a = constant(Value());
+        emit(instr(Opcode::Return)).setA(constant(Value()));
     }
     void expressionValue(const syntax::Node& e) {
         place = topPlace = placeFor(e);
         const uint32_t r = temp();
         into(e, r);
-        emit(instr(Opcode::Halt)).a = Operand::reg(r);
+        emit(instr(Opcode::Halt)).setA(Operand::reg(r));
     }
 
 private:
@@ -171,7 +189,14 @@ private:
     Operand binary(const syntax::BinOpNode& op, uint32_t dst);
     void into(const syntax::Node& e, uint32_t dst);
     void call(const syntax::FuncCallNode& call, uint32_t dst);
-    void jumpUnless(const syntax::Node& condition, std::vector<uint32_t>& exits);
+    // Jumps (to be patched) when the condition's truth is `holds`.
+    void jumpWhen(const syntax::Node& condition, bool holds, std::vector<uint32_t>& jumps);
+    void jumpUnless(const syntax::Node& condition, std::vector<uint32_t>& exits) {
+        jumpWhen(condition, false, exits);
+    }
+    // A loop: its body, then its condition, jumping back while it holds.
+    void loop(const syntax::Node& condition, const syntax::BlockNode& body,
+              const syntax::Node* update);
     void discard(const syntax::Node& e);
     void loopStep() {
 #ifdef ZIVOREV_FUZZING
@@ -320,7 +345,7 @@ void Compiler::call(const syntax::FuncCallNode& c, uint32_t dst) {
     top = mark;
 }
 
-void Compiler::jumpUnless(const syntax::Node& condition, std::vector<uint32_t>& exits) {
+void Compiler::jumpWhen(const syntax::Node& condition, bool holds, std::vector<uint32_t>& jumps) {
     const uint32_t mark = top;
     if (condition.kind == Kind::BinOp && isComparison(condition.as<syntax::BinOpNode>().op)) {
         const auto& op = condition.as<syntax::BinOpNode>();
@@ -329,29 +354,46 @@ void Compiler::jumpUnless(const syntax::Node& condition, std::vector<uint32_t>& 
         const auto a = foldable(l), b = foldable(r);
         if (a && b) {
             try {
-                if (!ops::binaryAny(op.op, *a, *b, nullptr).isTrue())
-                    exits.push_back(uint32_t(&emit(instr(Opcode::Jump)) - chunk.code.data()));
+                if (ops::binaryAny(op.op, *a, *b, nullptr).isTrue() == holds) {
+                    jumps.push_back(here());
+                    emit(instr(Opcode::Jump));
+                }
                 top = mark;
                 return;
             } catch (const std::exception&) {
             }
         }
-        exits.push_back(here());
-        emit(instr(shaped(jumpUnlessOpcode(op.op), l, r), 0, 0, noReg, l, r));
+        jumps.push_back(here());
+        emit(instr(shaped(jumpOpcode(op.op, holds), l, r), 0, 0, noReg, l, r));
         top = mark;
         return;
     }
     if (condition.kind == Kind::Bool) {
-        if (!condition.as<syntax::BoolNode>().value) {
-            exits.push_back(here());
+        if (condition.as<syntax::BoolNode>().value == holds) {
+            jumps.push_back(here());
             emit(instr(Opcode::Jump));
         }
         return;
     }
     const Operand o = operand(condition);
-    exits.push_back(here());
-    emit(instr(Opcode::JumpUnless, 0, 0, noReg, o));
+    jumps.push_back(here());
+    emit(instr(holds ? Opcode::JumpIf : Opcode::JumpUnless, 0, 0, noReg, o));
     top = mark;
+}
+
+void Compiler::loop(const syntax::Node& condition, const syntax::BlockNode& block,
+                    const syntax::Node* update) {
+    // Laid out with the condition last, so that a pass takes one jump.
+    const uint32_t enter = here();
+    emit(instr(Opcode::Jump));
+    const uint32_t start = here();
+    loopStep();
+    body(block);
+    if (update) discard(*update);
+    chunk.code[enter].d = here();
+    std::vector<uint32_t> again;
+    jumpWhen(condition, true, again);
+    patch(again, start);
 }
 
 // An expression run for its effects, its value dropped.
@@ -395,6 +437,24 @@ void Compiler::body(const syntax::Node& n) {
     case Kind::VarAssign: {
         const auto& assign = n.as<syntax::VarAssignNode>();
         Binding& name = bind(assign.name);
+        if (assign.expr->kind == Kind::BinOp &&
+            isArithmetic(assign.expr->as<syntax::BinOpNode>().op)) {
+            // The operator stores its result in the variable itself.
+            const auto& op = assign.expr->as<syntax::BinOpNode>();
+            Operand l, r;
+            operands(op, noReg, l, r);
+            const auto a = foldable(l), b = foldable(r);
+            if (a && b) {
+                try {
+                    const Operand folded = constant(ops::binaryAny(op.op, *a, *b, nullptr));
+                    emit(instr(Opcode::Assign, 0, 0, noReg, folded, {}, &name));
+                    break;
+                } catch (const std::exception&) {
+                }
+            }
+            emit(instr(shaped(storingOpcode(op.op), l, r), 0, 0, noReg, l, r, &name));
+            break;
+        }
         const Operand value = operand(*assign.expr);
         emit(instr(Opcode::Assign, 0, 0, noReg, value, {}, &name));
         break;
@@ -442,27 +502,14 @@ void Compiler::body(const syntax::Node& n) {
         break;
     }
     case Kind::While: {
-        const auto& loop = n.as<syntax::WhileNode>();
-        const uint32_t start = here();
-        std::vector<uint32_t> exits;
-        jumpUnless(*loop.condition, exits);
-        loopStep();
-        body(*loop.body);
-        emit(instr(Opcode::Jump, 0, 0, start));
-        patch(exits, here());
+        const auto& w = n.as<syntax::WhileNode>();
+        loop(*w.condition, *w.body, nullptr);
         break;
     }
     case Kind::For: {
-        const auto& loop = n.as<syntax::ForNode>();
-        if (loop.init) body(*loop.init); // its errors are the loop's
-        const uint32_t start = here();
-        std::vector<uint32_t> exits;
-        jumpUnless(*loop.condition, exits);
-        loopStep();
-        body(*loop.body);
-        if (loop.update) discard(*loop.update);
-        emit(instr(Opcode::Jump, 0, 0, start));
-        patch(exits, here());
+        const auto& f = n.as<syntax::ForNode>();
+        if (f.init) body(*f.init); // its errors are the loop's
+        loop(*f.condition, *f.body, f.update.get());
         break;
     }
     case Kind::Return: {

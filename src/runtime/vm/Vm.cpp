@@ -25,24 +25,39 @@ namespace {
 // The blocks of registers and frames start this small and double up to this.
 constexpr size_t firstBlock = 64, largestBlock = size_t(1) << 14;
 
-// A value an instruction reads: in a register, or in place, where a variable must be there.
-inline const Value& read(const Value* r, Operand o) {
-    if (o.isReg()) return r[o.regIndex()];
-    const Value& v = *o.place();
+// The operands of an instruction: a register at its byte offset in the frame, or a value in
+// place at its address.
+inline Value& reg(Value* r, uintptr_t offset) {
+    return *reinterpret_cast<Value*>(reinterpret_cast<char*>(r) + offset);
+}
+inline const Value& at(uintptr_t address) {
+    return *reinterpret_cast<const Value*>(address);
+}
+
+[[noreturn, gnu::noinline]] void missing(uintptr_t address) {
+    Context::missingVar(reinterpret_cast<const Binding*>(address)->name);
+}
+
+// Operand a or b of any instruction, as its flags say: a variable must be there.
+inline const Value& readA(Value* r, const Instr& i) {
+    if (i.flags & Instr::ARegister) return reg(r, i.a);
+    const Value& v = at(i.a);
     if (v.isAbsent()) [[unlikely]]
-        Context::missingVar(o.binding()->name);
+        missing(i.a);
+    return v;
+}
+inline const Value& readB(Value* r, const Instr& i) {
+    if (i.flags & Instr::BRegister) return reg(r, i.b);
+    const Value& v = at(i.b);
+    if (v.isAbsent()) [[unlikely]]
+        missing(i.b);
     return v;
 }
 
-// The same value to keep: a register's is taken over, one in place is copied.
-inline Value take(Value* r, Operand o) {
-    if (o.isReg()) return std::move(r[o.regIndex()]);
-    return read(r, o);
-}
-
-inline void checkPlace(Operand o) {
-    if (!o.isReg() && o.place()->isAbsent()) [[unlikely]]
-        Context::missingVar(o.binding()->name);
+// Operand a to keep: a register's is taken over, one in place is copied.
+inline Value takeA(Value* r, const Instr& i) {
+    if (i.flags & Instr::ARegister) return std::move(reg(r, i.a));
+    return readA(r, i);
 }
 
 [[noreturn, gnu::noinline]] void outOfRange(int32_t i, Symbol name, size_t size) {
@@ -72,27 +87,50 @@ inline int32_t indexOf(const Value& v) {
     throw RuntimeError("Args count mismatch for '" + symbolName(name) + "'");
 }
 
+template <bool LeftReg, bool RightReg> inline const Value& left(Value* r, const Instr& i) {
+    if constexpr (LeftReg)
+        return reg(r, i.a);
+    else
+        return at(i.a);
+}
+template <bool LeftReg, bool RightReg> inline const Value& right(Value* r, const Instr& i) {
+    if constexpr (RightReg)
+        return reg(r, i.b);
+    else
+        return at(i.b);
+}
+
+// A variable in place must be there before the general case reads it, the left one first.
+inline void checkPlaces(const Instr& i) {
+    if ((i.flags & Instr::AVariable) && at(i.a).isAbsent()) missing(i.a);
+    if ((i.flags & Instr::BVariable) && at(i.b).isAbsent()) missing(i.b);
+}
+
 template <Op O, bool LeftReg, bool RightReg>
 [[gnu::noinline]] void slowBinary(Value* r, const Instr& i) {
-    if constexpr (!LeftReg) checkPlace(i.a);
-    if constexpr (!RightReg) checkPlace(i.b);
-    const Value& left = LeftReg ? r[i.a.regIndex()] : *i.a.place();
-    const Value& right = RightReg ? r[i.b.regIndex()] : *i.b.place();
-    r[i.d] = ops::slow<O>(left, right, LeftReg ? &r[i.a.regIndex()] : nullptr);
+    checkPlaces(i);
+    const Value& l = left<LeftReg, RightReg>(r, i);
+    const Value& rr = right<LeftReg, RightReg>(r, i);
+    reg(r, i.d * sizeof(Value)) = ops::slow<O>(l, rr, LeftReg ? &reg(r, i.a) : nullptr);
 }
 
 template <Op O, bool LeftReg, bool RightReg>
 [[gnu::always_inline]] inline void binary(Value* r, const Instr& i) {
-    const Value& left = LeftReg ? r[i.a.regIndex()] : *i.a.place();
-    const Value& right = RightReg ? r[i.b.regIndex()] : *i.b.place();
+    const Value& l = left<LeftReg, RightReg>(r, i);
+    const Value& rr = right<LeftReg, RightReg>(r, i);
     if constexpr (isArithmetic(O)) {
-        if (Value::bothPlainInts(left, right)) [[likely]] {
-            r[i.d] = Value::ofInt(Type::Int, intArith<O>(left.heldInt(), right.heldInt()));
+        if (Value::bothPlainInts(l, rr)) [[likely]] {
+            r[i.d].setInt(Type::Int, intArith<O>(l.heldInt(), rr.heldInt()));
+            return;
+        }
+        double a, b;
+        if (Value::numericOperands(l, rr, false, a, b)) {
+            r[i.d] = Value::ofFloat(floatArith<O>(a, b));
             return;
         }
     } else {
-        if (Value::bothComparableInts(left, right)) [[likely]] {
-            r[i.d] = Value::ofBool(ordered<O>(left.heldInt(), right.heldInt()));
+        if (Value::bothComparableInts(l, rr)) [[likely]] {
+            r[i.d].setBool(ordered<O>(l.heldInt(), rr.heldInt()));
             return;
         }
     }
@@ -100,18 +138,45 @@ template <Op O, bool LeftReg, bool RightReg>
 }
 
 template <Op O, bool LeftReg, bool RightReg>
-[[gnu::noinline]] bool slowTest(const Value* r, const Instr& i) {
-    if constexpr (!LeftReg) checkPlace(i.a);
-    if constexpr (!RightReg) checkPlace(i.b);
-    const Value& left = LeftReg ? r[i.a.regIndex()] : *i.a.place();
-    const Value& right = RightReg ? r[i.b.regIndex()] : *i.b.place();
-    return ops::slowTest<O>(left, right);
+[[gnu::noinline]] void slowStore(Value* r, const Instr& i) {
+    checkPlaces(i);
+    const Value& l = left<LeftReg, RightReg>(r, i);
+    const Value& rr = right<LeftReg, RightReg>(r, i);
+    Context::setVar(*static_cast<Binding*>(i.p),
+                    ops::slow<O>(l, rr, LeftReg ? &reg(r, i.a) : nullptr));
+}
+
+// An arithmetic operator whose result goes into a variable, which keeps its type name.
+template <Op O, bool LeftReg, bool RightReg>
+[[gnu::always_inline]] inline void store(Value* r, const Instr& i) {
+    const Value& l = left<LeftReg, RightReg>(r, i);
+    const Value& rr = right<LeftReg, RightReg>(r, i);
+    Value& var = static_cast<Binding*>(i.p)->var;
+    if (!var.isAbsent()) [[likely]] {
+        if (Value::bothPlainInts(l, rr)) [[likely]] {
+            var.assignInt(intArith<O>(l.heldInt(), rr.heldInt()));
+            return;
+        }
+        double a, b, held;
+        if (Value::numericOperands(l, rr, false, a, b) &&
+            Value::heldFloat(floatArith<O>(a, b), held)) {
+            var.assignHeldFloat(held);
+            return;
+        }
+    }
+    slowStore<O, LeftReg, RightReg>(r, i);
 }
 
 template <Op O, bool LeftReg, bool RightReg>
-[[gnu::always_inline]] inline bool test(const Value* r, const Instr& i) {
-    const Value& left = LeftReg ? r[i.a.regIndex()] : *i.a.place();
-    const Value& right = RightReg ? r[i.b.regIndex()] : *i.b.place();
+[[gnu::noinline]] bool slowTest(Value* r, const Instr& i) {
+    checkPlaces(i);
+    return ops::slowTest<O>(left<LeftReg, RightReg>(r, i), right<LeftReg, RightReg>(r, i));
+}
+
+template <Op O, bool LeftReg, bool RightReg>
+[[gnu::always_inline]] inline bool test(Value* r, const Instr& i) {
+    const Value& left = zivorev::left<LeftReg, RightReg>(r, i);
+    const Value& right = zivorev::right<LeftReg, RightReg>(r, i);
     if (Value::bothComparableInts(left, right)) [[likely]]
         return ordered<O>(left.heldInt(), right.heldInt());
     return slowTest<O, LeftReg, RightReg>(r, i);
@@ -203,7 +268,6 @@ inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, con
     f.result = result;
     f.kind = fn.kind;
     top = &f;
-    ++depth;
     if (fn.kind == CallKind::Params || fn.kind == CallKind::ParamsScoped) [[likely]] {
         // Each parameter hides its name's binding: the hidden values go into the argument
         // registers, and come back from there when the call ends.
@@ -247,10 +311,9 @@ inline void Vm::leave() noexcept {
         context.paramFrames = f.params.outer;
     }
     for (uint32_t i = 0; i < f.registerCount; ++i)
-        f.registers[i].clear();
+        f.registers[i].dropText();
     registers.give(f.registerCount);
     top = f.outer;
-    --depth;
     frameStore.give(1);
 }
 
@@ -308,7 +371,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
     } while (0)
 
         CASE(LoadK) {
-            r[pc->d] = *pc->a.place();
+            r[pc->d] = at(pc->a);
             NEXT();
         }
         CASE(LoadV) {
@@ -345,9 +408,33 @@ Value Vm::execute(const Chunk& start, Value* regs) {
         ZIVOREV_BINARY(Gt, Op::Greater)
 #undef ZIVOREV_BINARY
 
+#define ZIVOREV_STORE(NAME, OP)                                                                    \
+    CASE(NAME##_RR) {                                                                              \
+        store<OP, true, true>(r, *pc);                                                             \
+        NEXT();                                                                                    \
+    }                                                                                              \
+    CASE(NAME##_RP) {                                                                              \
+        store<OP, true, false>(r, *pc);                                                            \
+        NEXT();                                                                                    \
+    }                                                                                              \
+    CASE(NAME##_PR) {                                                                              \
+        store<OP, false, true>(r, *pc);                                                            \
+        NEXT();                                                                                    \
+    }                                                                                              \
+    CASE(NAME##_PP) {                                                                              \
+        store<OP, false, false>(r, *pc);                                                           \
+        NEXT();                                                                                    \
+    }
+        ZIVOREV_STORE(AddTo, Op::Add)
+        ZIVOREV_STORE(SubTo, Op::Sub)
+        ZIVOREV_STORE(MulTo, Op::Mul)
+        ZIVOREV_STORE(DivTo, Op::Div)
+        ZIVOREV_STORE(ModTo, Op::Mod)
+#undef ZIVOREV_STORE
+
         CASE(Logic) {
-            const Value& left = read(r, pc->a);
-            const Value& right = read(r, pc->b);
+            const Value& left = readA(r, *pc);
+            const Value& right = readB(r, *pc);
             r[pc->d] = ops::binaryAny(Op(pc->n), left, right, nullptr);
             NEXT();
         }
@@ -375,15 +462,42 @@ Value Vm::execute(const Chunk& start, Value* regs) {
         ZIVOREV_JUMP_UNLESS(JumpUnlessGt, Op::Greater)
 #undef ZIVOREV_JUMP_UNLESS
 
+#define ZIVOREV_JUMP_IF(NAME, OP)                                                                  \
+    CASE(NAME##_RR) {                                                                              \
+        if (!test<OP, true, true>(r, *pc)) NEXT();                                                 \
+        JUMP_TO(pc->d);                                                                            \
+    }                                                                                              \
+    CASE(NAME##_RP) {                                                                              \
+        if (!test<OP, true, false>(r, *pc)) NEXT();                                                \
+        JUMP_TO(pc->d);                                                                            \
+    }                                                                                              \
+    CASE(NAME##_PR) {                                                                              \
+        if (!test<OP, false, true>(r, *pc)) NEXT();                                                \
+        JUMP_TO(pc->d);                                                                            \
+    }                                                                                              \
+    CASE(NAME##_PP) {                                                                              \
+        if (!test<OP, false, false>(r, *pc)) NEXT();                                               \
+        JUMP_TO(pc->d);                                                                            \
+    }
+        ZIVOREV_JUMP_IF(JumpIfEq, Op::Equal)
+        ZIVOREV_JUMP_IF(JumpIfNe, Op::NotEqual)
+        ZIVOREV_JUMP_IF(JumpIfLt, Op::Less)
+        ZIVOREV_JUMP_IF(JumpIfGt, Op::Greater)
+#undef ZIVOREV_JUMP_IF
+
+        CASE(JumpIf) {
+            if (!readA(r, *pc).isTrue()) NEXT();
+            JUMP_TO(pc->d);
+        }
         CASE(JumpUnless) {
-            if (read(r, pc->a).isTrue()) NEXT();
+            if (readA(r, *pc).isTrue()) NEXT();
             JUMP_TO(pc->d);
         }
         CASE(Jump) {
             JUMP_TO(pc->d);
         }
         CASE(Not) {
-            r[pc->d] = Value::ofBool(!read(r, pc->a).isTrue());
+            r[pc->d] = Value::ofBool(!readA(r, *pc).isTrue());
             NEXT();
         }
         CASE(Inc) {
@@ -397,15 +511,15 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             NEXT();
         }
         CASE(Declare) {
-            context.defineVar(*static_cast<Binding*>(pc->p), Type(pc->n), take(r, pc->a));
+            context.defineVar(*static_cast<Binding*>(pc->p), Type(pc->n), takeA(r, *pc));
             NEXT();
         }
         CASE(DeclareGlobal) {
-            context.defineGlobalVar(*static_cast<Binding*>(pc->p), Type(pc->n), take(r, pc->a));
+            context.defineGlobalVar(*static_cast<Binding*>(pc->p), Type(pc->n), takeA(r, *pc));
             NEXT();
         }
         CASE(Assign) {
-            Context::setVar(*static_cast<Binding*>(pc->p), take(r, pc->a));
+            Context::setVar(*static_cast<Binding*>(pc->p), takeA(r, *pc));
             NEXT();
         }
         CASE(ArrayDeclare) {
@@ -413,30 +527,30 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             NEXT();
         }
         CASE(ToIndex) {
-            r[pc->d] = Value::ofInt(Type::Int, indexOf(read(r, pc->a)));
+            r[pc->d] = Value::ofInt(Type::Int, indexOf(readA(r, *pc)));
             NEXT();
         }
         CASE(ArrayGet) {
             const Binding& b = *static_cast<const Binding*>(pc->p);
-            const int32_t i = indexOf(read(r, pc->a));
+            const int32_t i = indexOf(readA(r, *pc));
             r[pc->d] = indexed(b, i).get(size_t(i));
             NEXT();
         }
         CASE(ArraySet) {
             const Binding& b = *static_cast<const Binding*>(pc->p);
-            const int32_t i = indexOf(read(r, pc->a));
-            const Value& v = read(r, pc->b);
+            const int32_t i = indexOf(readA(r, *pc));
+            const Value& v = readB(r, *pc);
             indexed(b, i).set(size_t(i), v);
             NEXT();
         }
         CASE(ToInt) {
             r[pc->d] =
-                Value::ofInt(Type::Int, toIntFor(read(r, pc->a), static_cast<const char*>(pc->p)));
+                Value::ofInt(Type::Int, toIntFor(readA(r, *pc), static_cast<const char*>(pc->p)));
             NEXT();
         }
         CASE(Builtin) {
             const auto fn = reinterpret_cast<BuiltinFn>(pc->p);
-            r[pc->d] = fn(r + pc->a.regIndex(), context);
+            r[pc->d] = fn(&reg(r, pc->a), context);
             NEXT();
         }
         CASE(CallCheck) {
@@ -444,7 +558,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             const Function* fn = b.function.get();
             if (!fn || fn->arity != pc->n) [[unlikely]]
                 badCall(fn, b.name);
-            if (depth >= maxCallDepth) [[unlikely]]
+            if (context.depth >= maxCallDepth) [[unlikely]]
                 stackOverflow();
             countStep();
             NEXT();
@@ -453,7 +567,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             // Definitions change only while statements are parsed: the function CallCheck saw
             // is the one to run.
             const Function& fn = *static_cast<const Binding*>(pc->p)->function;
-            r = enter(fn, r + pc->a.regIndex(), chunk, pc + 1, r, pc->d);
+            r = enter(fn, &reg(r, pc->a), chunk, pc + 1, r, pc->d);
             chunk = &fn.body;
             pc = fn.body.code.data();
             DISPATCH();
@@ -467,7 +581,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             NEXT();
         }
         CASE(Return) {
-            Value result = take(r, pc->a);
+            Value result = takeA(r, *pc);
             const Frame& f = *top;
             chunk = f.chunk;
             pc = f.resume;
@@ -481,7 +595,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             throw RuntimeError("Runtime Error: return outside a function");
         }
         CASE(Halt) {
-            return take(r, pc->a);
+            return takeA(r, *pc);
         }
 #if !defined(__GNUC__)
     }

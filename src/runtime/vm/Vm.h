@@ -36,19 +36,19 @@ private:
     // small (most scripts call little) and double; together they may take `budget` bytes.
     template <typename T> class Blocks {
     public:
-        bool fits(size_t count) const { return room >= count; }
+        [[gnu::always_inline]] bool fits(size_t count) const { return room >= count; }
         // Moves to a block with room for `count` more; "Runtime Error: Stack overflow" when the
         // budget or the memory has run out.
         void makeRoom(size_t count, size_t budget);
         // Takes `count`, which fit.
-        T* take(size_t count) {
+        [[gnu::always_inline]] T* take(size_t count) {
             T* at = next;
             next += count;
             room -= count;
             return at;
         }
         // Gives back the last `count` taken, which the caller has reset.
-        void give(size_t count) noexcept {
+        [[gnu::always_inline]] void give(size_t count) noexcept {
             if (next == start && current > 0) [[unlikely]]
                 backToOuterBlock();
             next -= count;
@@ -100,7 +100,6 @@ private:
     Blocks<Value> registers;
     Blocks<Frame> frameStore;
     Frame* top = nullptr; // the innermost running call
-    size_t depth = 0;     // how many run
 };
 
 } // namespace zivorev
