@@ -54,13 +54,13 @@ public:
     // The double a float result x is held as, when it is held as a number: x rounded to six
     // decimals, below 2^31 in magnitude. Beyond 2^31 the text path keeps the integer conversion of
     // the text exact and simple; there the rounded value is 2^31 or more as well.
-    static bool heldFloat(double x, double& d) noexcept {
+    [[gnu::always_inline]] static bool heldFloat(double x, double& d) noexcept {
         if (!(std::fabs(x) <= sixDecimal::nearLimit)) return false;
         d = std::copysign(sixDecimal::nearMillionths(x) / sixDecimal::million, x);
         return std::fabs(d) < sixDecimal::nearLimit;
     }
     // The float result held as d, which heldFloat gave.
-    static Value ofHeldFloat(double d) noexcept {
+    [[gnu::always_inline]] static Value ofHeldFloat(double d) noexcept {
         const auto n = int32_t(d);
         // An integral result reads as plain integer text.
         if (double(n) == d && (n != 0 || !std::signbit(d))) return ofInt(Type::Float, n);
@@ -69,6 +69,17 @@ public:
         return v;
     }
     static Value voidValue() noexcept { return Value(); }
+    // A number typed "float" held as exactly x, which need not be a float result: what a float
+    // literal kept as its text reads as. For operands that only ever read the number.
+    static Value ofExactDouble(double x) noexcept {
+        Value v(pack(Type::Float, Rep::Float, 0));
+        v.dbl = x;
+        return v;
+    }
+    // Whether this value keeps a number literal's text (such as "2.0" or "007").
+    bool isNumberText() const noexcept {
+        return rep() == Rep::Str && (type() == Type::Int || type() == Type::Float);
+    }
 
     Value(const Value& o) noexcept : head(o.head), str(o.str) { retain(); }
     Value(Value&& o) noexcept : head(o.head), str(o.str) {
@@ -104,6 +115,17 @@ public:
     void dropText() noexcept {
         if (rep() == Rep::Str) [[unlikely]]
             clear();
+    }
+    // Becomes the float result held as d, which heldFloat gave.
+    [[gnu::always_inline]] void setHeldFloat(double d) noexcept {
+        release();
+        const auto n = int32_t(d);
+        if (double(n) == d && (n != 0 || !std::signbit(d))) {
+            head = pack(Type::Float, Rep::Int, n);
+        } else {
+            head = pack(Type::Float, Rep::Float, 0);
+            dbl = d;
+        }
     }
     // Becomes the void value, letting go of any text.
     void clear() noexcept {
@@ -169,7 +191,8 @@ public:
     // Both held as numbers (integers or floats), read as doubles, where the operator works on
     // doubles: a comparison unless both are typed "string", arithmetic when either is typed
     // "float" and neither "string".
-    static bool numericOperands(const Value& l, const Value& r, bool comparison, double& a,
+    [[gnu::always_inline]] static bool numericOperands(const Value& l, const Value& r,
+                                                       bool comparison, double& a,
                                 double& b) noexcept {
         const uint64_t both = l.head | r.head;
         if ((both & nonNumericReps) != 0) return false;
@@ -190,7 +213,7 @@ public:
         return true;
     }
     // Replaces the text by the integer's, keeping the type name (assignment to a variable).
-    void assignInt(int32_t n) noexcept {
+    [[gnu::always_inline]] void assignInt(int32_t n) noexcept {
         release();
         head = (head & typeMask) | pack(Type(0), Rep::Int, n);
     }
@@ -201,7 +224,7 @@ public:
     }
     // Replaces the text by that of the float result held as d (which heldFloat gave), keeping the
     // type name (assignment to a variable).
-    void assignHeldFloat(double d) noexcept {
+    [[gnu::always_inline]] void assignHeldFloat(double d) noexcept {
         const auto n = int32_t(d);
         release();
         if (double(n) == d && (n != 0 || !std::signbit(d))) {

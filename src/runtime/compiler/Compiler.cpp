@@ -5,6 +5,7 @@
 #include "runtime/Operators.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -179,6 +180,11 @@ private:
     }
 
     Operand operand(const syntax::Node& e);
+    // For an operator that only reads its operands as numbers (`-`, `*`, `/`, `%` and the
+    // comparisons, where a number literal is never typed "string"): a literal that keeps its text
+    // ("2.0", "007") becomes the number that text reads as, converted here once instead of at
+    // every use. `+` keeps the text, which it joins to a string.
+    Operand asNumber(Op op, const Operand& o);
     std::optional<Value> foldable(const Operand& o) const {
         if (o.isReg() || o.isVariable()) return std::nullopt;
         return *o.place();
@@ -227,6 +233,21 @@ Operand Compiler::operand(const syntax::Node& e) {
     }
 }
 
+Operand Compiler::asNumber(Op op, const Operand& o) {
+    if (op == Op::Add || op == Op::And || op == Op::Or || o.isReg() || o.isVariable() ||
+        !o.place()->isNumberText())
+        return o;
+    const Value& literal = *o.place();
+    try {
+        if (literal.type() == Type::Int) return constant(Value::ofInt(Type::Int, literal.toInt()));
+        const double x = literal.toDouble();
+        if (!std::isfinite(x)) return o;
+        return constant(Value::ofExactDouble(x));
+    } catch (const std::exception&) {
+        return o; // left to fail, or to be read otherwise, where it runs
+    }
+}
+
 void Compiler::operands(const syntax::BinOpNode& op, uint32_t dst, Operand& l, Operand& r) {
     if (op.left->kind == Kind::VarAccess && !readInPlace(*op.right)) {
         const uint32_t t = dst != noReg ? dst : temp();
@@ -262,6 +283,8 @@ Operand Compiler::binary(const syntax::BinOpNode& op, uint32_t dst) {
             // Left to fail when it runs, where the error is placed.
         }
     }
+    l = asNumber(op.op, l);
+    r = asNumber(op.op, r);
     uint32_t target = dst;
     if (target == noReg) target = l.isReg() && l.regIndex() >= mark ? l.regIndex() : temp();
     if (op.op == Op::And || op.op == Op::Or)
@@ -363,6 +386,8 @@ void Compiler::jumpWhen(const syntax::Node& condition, bool holds, std::vector<u
             } catch (const std::exception&) {
             }
         }
+        l = asNumber(op.op, l);
+        r = asNumber(op.op, r);
         jumps.push_back(here());
         emit(instr(shaped(jumpOpcode(op.op, holds), l, r), 0, 0, noReg, l, r));
         top = mark;
@@ -452,6 +477,8 @@ void Compiler::body(const syntax::Node& n) {
                 } catch (const std::exception&) {
                 }
             }
+            l = asNumber(op.op, l);
+            r = asNumber(op.op, r);
             emit(instr(shaped(storingOpcode(op.op), l, r), 0, 0, noReg, l, r, &name));
             break;
         }

@@ -123,9 +123,10 @@ template <Op O, bool LeftReg, bool RightReg>
             r[i.d].setInt(Type::Int, intArith<O>(l.heldInt(), rr.heldInt()));
             return;
         }
-        double a, b;
-        if (Value::numericOperands(l, rr, false, a, b)) {
-            r[i.d] = Value::ofFloat(floatArith<O>(a, b));
+        double a, b, held;
+        if (Value::numericOperands(l, rr, false, a, b) &&
+            Value::heldFloat(floatArith<O>(a, b), held)) {
+            r[i.d].setHeldFloat(held);
             return;
         }
     } else {
