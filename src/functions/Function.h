@@ -37,6 +37,7 @@ struct Function {
     bool distinctParams = true;     // no two parameters share a name
     bool declares = false;          // the body may declare, at any depth: the call must save marks
     std::vector<Binding*> bindings; // the parameters', in order
+    std::vector<Type> kinds;        // and their types, as the operators see them
     CallKind kind = CallKind::Depth;
 };
 

@@ -8,6 +8,7 @@
 #include "Symbol.h"
 #include "Value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -29,5 +30,14 @@ struct Binding {
     // varDepth.
     bool parameter = false;
 };
+
+// The binding whose variable is `var`, for code that holds the variable's address.
+inline const Binding* bindingOfVar(const Value* var) {
+    static const std::ptrdiff_t offset = [] {
+        const Binding probe(0);
+        return reinterpret_cast<const char*>(&probe.var) - reinterpret_cast<const char*>(&probe);
+    }();
+    return reinterpret_cast<const Binding*>(reinterpret_cast<const char*>(var) - offset);
+}
 
 } // namespace zivorev

@@ -176,8 +176,7 @@ public:
         return ((a.head | b.head) & (repMask | floatOrStringTypes)) == 0;
     }
     // Both hold integers, and not both are typed "string": they compare as numbers.
-    [[gnu::always_inline]] static bool bothComparableInts(const Value& a,
-                                                          const Value& b) noexcept {
+    [[gnu::always_inline]] static bool bothComparableInts(const Value& a, const Value& b) noexcept {
         return ((a.head | b.head) & repMask) == 0 &&
                !(a.type() == Type::String && b.type() == Type::String);
     }
@@ -193,7 +192,7 @@ public:
     // "float" and neither "string".
     [[gnu::always_inline]] static bool numericOperands(const Value& l, const Value& r,
                                                        bool comparison, double& a,
-                                double& b) noexcept {
+                                                       double& b) noexcept {
         const uint64_t both = l.head | r.head;
         if ((both & nonNumericReps) != 0) return false;
         const bool ls = l.type() == Type::String, rs = r.type() == Type::String;

@@ -86,21 +86,19 @@ enum class Opcode : uint8_t {
 const char* opcodeName(Opcode op);
 
 // Where an operand is, as the compiler sees it: a register, a constant, or a binding's variable.
-// A constant or binding is a pointer to its Value (a Binding's variable is its first member).
+// A constant or a variable is the address of its Value.
 class Operand {
 public:
     Operand() = default;
     static Operand reg(uint32_t r) { return Operand(Kind::Register, r, nullptr); }
     static Operand constant(const Value* v) { return Operand(Kind::Constant, 0, v); }
-    static Operand variable(const Binding* b) {
-        return Operand(Kind::Variable, 0, reinterpret_cast<const Value*>(b));
-    }
+    static Operand variable(const Binding* b) { return Operand(Kind::Variable, 0, &b->var); }
     bool isReg() const { return kind == Kind::Register; }
     bool isVariable() const { return kind == Kind::Variable; }
     bool isNone() const { return kind == Kind::None; }
     uint32_t regIndex() const { return index; }
     const Value* place() const { return value; }
-    const Binding* binding() const { return reinterpret_cast<const Binding*>(value); }
+    const Binding* binding() const { return bindingOfVar(value); }
 
 private:
     enum class Kind : uint8_t { None, Register, Constant, Variable };
@@ -142,7 +140,8 @@ private:
     }
     Operand decode(uintptr_t bits, uint8_t reg, uint8_t var) const {
         if (flags & reg) return Operand::reg(uint32_t(bits / sizeof(Value)));
-        if (flags & var) return Operand::variable(reinterpret_cast<const Binding*>(bits));
+        if (flags & var)
+            return Operand::variable(bindingOfVar(reinterpret_cast<const Value*>(bits)));
         if (bits == 0) return Operand();
         return Operand::constant(reinterpret_cast<const Value*>(bits));
     }

@@ -631,6 +631,7 @@ void defineFunction(const syntax::FuncDefNode& def, Context& context) {
             if (earlier == &b) fn->distinctParams = false;
         fn->params.push_back({p.type, p.name, &b, typeFromName(p.type)});
         fn->bindings.push_back(&b);
+        fn->kinds.push_back(typeFromName(p.type));
         b.parameter = true;
     }
     fn->arity = uint32_t(fn->params.size());

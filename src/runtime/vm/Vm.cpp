@@ -17,9 +17,6 @@
 
 namespace zivorev {
 
-static_assert(std::is_standard_layout_v<Binding>,
-              "an operand points at a binding's variable as at the binding");
-
 namespace {
 
 // The blocks of registers and frames start this small and double up to this.
@@ -35,7 +32,7 @@ inline const Value& at(uintptr_t address) {
 }
 
 [[noreturn, gnu::noinline]] void missing(uintptr_t address) {
-    Context::missingVar(reinterpret_cast<const Binding*>(address)->name);
+    Context::missingVar(bindingOfVar(reinterpret_cast<const Value*>(address))->name);
 }
 
 // Operand a or b of any instruction, as its flags say: a variable must be there.
@@ -273,11 +270,13 @@ inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, con
         // Each parameter hides its name's binding: the hidden values go into the argument
         // registers, and come back from there when the call ends.
         const uint32_t n = fn.arity;
-        f.params = {context.paramFrames, args, fn.bindings.data(), n, context.depth + 1};
+        Binding* const* const bindings = fn.bindings.data();
+        const Type* const kinds = fn.kinds.data();
+        f.params = {context.paramFrames, args, bindings, n, context.depth + 1};
         context.paramFrames = &f.params;
         for (uint32_t i = 0; i < n; ++i) {
-            args[i].setType(fn.params[i].kind);
-            swap(args[i], fn.bindings[i]->var);
+            args[i].setType(kinds[i]);
+            swap(args[i], bindings[i]->var);
         }
         if (fn.kind == CallKind::ParamsScoped) f.marks = context.marks();
         ++context.depth;
@@ -307,8 +306,10 @@ inline void Vm::leave() noexcept {
         restoreScope(f);
     --context.depth;
     if (f.kind == CallKind::Params || f.kind == CallKind::ParamsScoped) [[likely]] {
+        // The hidden values go back; the argument registers keep the parameters' last ones,
+        // for the caller to let go of with its other registers.
         for (uint32_t i = f.params.count; i-- > 0;)
-            f.params.bindings[i]->var = std::move(f.params.hidden[i]);
+            swap(f.params.bindings[i]->var, f.params.hidden[i]);
         context.paramFrames = f.params.outer;
     }
     for (uint32_t i = 0; i < f.registerCount; ++i)
@@ -582,14 +583,16 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             NEXT();
         }
         CASE(Return) {
-            Value result = takeA(r, *pc);
-            const Frame& f = *top;
-            chunk = f.chunk;
-            pc = f.resume;
-            r = f.base;
-            const uint32_t to = f.result;
-            leave();
-            r[to] = std::move(result);
+            {
+                Value result = takeA(r, *pc);
+                const Frame& f = *top;
+                chunk = f.chunk;
+                pc = f.resume;
+                r = f.base;
+                const uint32_t to = f.result;
+                leave();
+                r[to] = std::move(result);
+            }
             DISPATCH();
         }
         CASE(ReturnTop) {
