@@ -2,8 +2,10 @@
 
 #include "FileRead.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <vector>
 
 #include <csignal>
 #include <fcntl.h>
@@ -94,6 +96,20 @@ private:
     bool initialised_ = false;
     bool ok_ = false;
 };
+
+// The interpreter's environment without the variables withheld from curl.
+std::vector<char*> curlEnvironment() {
+    std::vector<char*> envp;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view variable(*entry);
+        const std::string_view name = variable.substr(0, variable.find('='));
+        if (std::find(std::begin(withheldFromCurl), std::end(withheldFromCurl), name) ==
+            std::end(withheldFromCurl))
+            envp.push_back(*entry);
+    }
+    envp.push_back(nullptr);
+    return envp;
+}
 
 void reap(pid_t pid) {
     int status = 0;
@@ -186,8 +202,9 @@ public:
     // Starts curl; false when it cannot be started.
     bool spawn(const char* program, posix_spawn_file_actions_t* actions,
                posix_spawnattr_t* attributes, char** argv) {
+        const std::vector<char*> envp = curlEnvironment();
         HoldEndingSignals hold;
-        if (posix_spawnp(&pid_, program, actions, attributes, argv, environ) != 0) {
+        if (posix_spawnp(&pid_, program, actions, attributes, argv, envp.data()) != 0) {
             pid_ = 0;
             return false;
         }

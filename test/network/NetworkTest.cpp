@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include <fcntl.h>
@@ -143,6 +145,43 @@ TEST_F(HttpGetTest, InterruptedReadsAndWaitsCarryOn) {
     sigaction(SIGALRM, &previous, nullptr);
     EXPECT_EQ(result, "first second");
     EXPECT_FALSE(childrenLeft());
+}
+
+TEST_F(HttpGetTest, CurlGetsTheEnvironmentButWhatWouldWriteFiles) {
+    // Kept from curl: the variables that name a file for it or its TLS library to write. Passed
+    // unchanged: all others, proxies and certificate authorities included, and names that only
+    // resemble a withheld one.
+    const std::map<std::string, std::string> passed = {
+        {"http_proxy", "http://proxy.test:3128"},
+        {"ALL_PROXY", "socks5h://proxy.test"},
+        {"CURL_CA_BUNDLE", "/etc/ca.pem"},
+        {"SSLKEYLOGFILE_X", "kept"},
+        {"XQLOGDIR", "kept"},
+        {"ZIVOREV_TEST_EMPTY", ""},
+    };
+    const char* withheld[] = {"SSLKEYLOGFILE", "GNUTLS_KEYLOGFILE", "QLOGDIR"};
+    for (const auto& [name, value] : passed)
+        setenv(name.c_str(), value.c_str(), 1);
+    for (const char* name : withheld)
+        setenv(name, (dir_ / "written").c_str(), 1);
+    fakeCurl("env");
+    const std::string printed = zivorev::httpGet("http://example.test/");
+    for (const auto& [name, value] : passed)
+        unsetenv(name.c_str());
+    for (const char* name : withheld)
+        unsetenv(name);
+
+    std::map<std::string, std::string> seen;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);)
+        seen[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    for (const auto& [name, value] : passed) {
+        ASSERT_EQ(seen.count(name), 1u) << name;
+        EXPECT_EQ(seen[name], value) << name;
+    }
+    for (const char* name : withheld)
+        EXPECT_EQ(seen.count(name), 0u) << name;
+    EXPECT_EQ(seen["PATH"], std::getenv("PATH"));
 }
 
 TEST_F(HttpGetTest, UrlWithZeroByteStartsNoChild) {

@@ -5,7 +5,8 @@
 
 fetch:    http_get against a server started here on a free port (exact bytes, large bodies,
           error replies, cut-off transfers, the URL as sent, a closed port, a .curlrc that
-          must not change any of it, and signals that end zivorev during a fetch).
+          must not change any of it, signals that end zivorev during a fetch, and an https
+          fetch under a TLS key log).
 echo_bot: examples/echo_bot.vok end to end against examples/fake_feed.py, checking the replies
           the feed received.
 """
@@ -16,6 +17,7 @@ import os
 import select
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -26,6 +28,8 @@ import unittest
 ZIVOREV = None
 EXAMPLES = None
 RUN_TIMEOUT = 60
+# A self-signed certificate for 127.0.0.1 and its key, made for these tests only.
+LOOPBACK_TLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "loopback-tls.pem")
 
 
 def vok_literal(text):
@@ -283,6 +287,40 @@ class Fetch(unittest.TestCase):
                 self.assertEqual([(r[0], r[1], r[3]) for r in self.server.requests],
                                  [("GET", "/body", b"")])
                 self.assertNotIn("X-From-Curlrc", self.server.requests[0][2])
+
+    def test_tls_secrets_are_never_logged(self):
+        # SSLKEYLOGFILE makes curl write the secrets of each TLS connection to that file; the
+        # real curl is first shown to do so. CURL_CA_BUNDLE, which the user may set, is what
+        # makes curl trust the test server at all.
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        server.daemon_threads = True
+        server.requests = []
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(LOOPBACK_TLS)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        thread = threading.Thread(target=server.serve_forever, daemon=True)
+        thread.start()
+        try:
+            url = f"https://127.0.0.1:{server.server_address[1]}/body"
+            log = os.path.join(self.dir.name, "tls-secrets.log")
+            env = dict(os.environ, CURL_CA_BUNDLE=LOOPBACK_TLS, SSLKEYLOGFILE=log)
+            plain = subprocess.run(["curl", "-q", "-s", "--", url], env=env, capture_output=True,
+                                   timeout=RUN_TIMEOUT)
+            self.assertEqual(plain.stdout, BODY)
+            self.assertTrue(os.path.exists(log), "this curl keeps no TLS key log")
+            os.remove(log)
+
+            result = run_script(f'print("[" + http_get({vok_literal(url)}) + "]");\n',
+                                self.dir.name, env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout, b"[" + BODY + b"]\n")
+            self.assertFalse(os.path.exists(log), "the fetch wrote its TLS secrets")
+        finally:
+            server.shutdown()
+            server.server_close()
+            thread.join()
+
+
 
 
 class EchoBot(unittest.TestCase):
