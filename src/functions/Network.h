@@ -8,10 +8,10 @@ namespace zivorev {
 // Runs `curl -q -s -g --proto =http,https -- <url>` without a shell (no configuration file, no
 // URL globbing) and returns everything it wrote to its standard output, zero bytes included;
 // curl's exit status is ignored. curl gets the interpreter's environment without the variables
-// that would have it or its TLS library write files (withheldFromCurl). Returns "" when no child
-// can be started (curl missing, no descriptors or processes left, or a URL holding a zero byte,
-// which no argument vector can carry). A reply longer than readLimit() kills curl and throws
-// std::bad_alloc.
+// that would have it or its TLS library write files (withheldFromCurl), and dies with the thread
+// that started it. Returns "" when no child can be started (curl missing, no descriptors or
+// processes left, or a URL holding a zero byte, which no argument vector can carry). A reply
+// longer than readLimit() kills curl and throws std::bad_alloc.
 std::string httpGet(const std::string& url);
 
 // The environment variables kept from curl: each names a file or directory that curl or its TLS

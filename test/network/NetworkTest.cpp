@@ -184,6 +184,30 @@ TEST_F(HttpGetTest, CurlGetsTheEnvironmentButWhatWouldWriteFiles) {
     EXPECT_EQ(seen["PATH"], std::getenv("PATH"));
 }
 
+TEST_F(HttpGetTest, CurlStartsWithNoSignalHeldAndIgnoredOnesIgnored) {
+    // The fetch holds every signal while curl starts, and has a handler of its own for the ending
+    // ones: curl holds none, and a signal the interpreter was started to ignore stays ignored.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous = {};
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &previous), 0);
+    // Shell builtins only: a forking shell holds every signal for a moment, in itself.
+    fakeCurl("while read -r name mask rest; do\n"
+             "  case $name in SigBlk:|SigIgn:) printf '%s %s\\n' \"${name%:}\" \"$mask\";; esac\n"
+             "done < /proc/$$/status");
+    const std::string status = zivorev::httpGet("http://example.test/");
+    sigaction(SIGHUP, &previous, nullptr);
+
+    std::istringstream lines(status);
+    std::map<std::string, unsigned long long> masks;
+    for (std::string name, mask; lines >> name >> mask;)
+        masks[name] = std::stoull(mask, nullptr, 16);
+    ASSERT_EQ(masks.size(), 2u) << status;
+    EXPECT_EQ(masks["SigBlk"], 0u);
+    EXPECT_NE(masks["SigIgn"] & (1ull << (SIGHUP - 1)), 0u);
+    EXPECT_EQ(masks["SigIgn"] & (1ull << (SIGPIPE - 1)), 0u);
+}
+
 TEST_F(HttpGetTest, UrlWithZeroByteStartsNoChild) {
     fakeCurl("printf started");
     EXPECT_EQ(zivorev::httpGet(std::string("http://example.test/\0-o/tmp/x", 29)), "");
