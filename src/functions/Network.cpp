@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <vector>
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -24,6 +26,8 @@ extern char** environ;
 namespace zivorev {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Owns one descriptor and closes it exactly once, on every path out of a fetch.
 class Fd {
@@ -264,8 +268,20 @@ private:
     char* base_;
 };
 
+// Waits until the descriptor can be read or the deadline has passed; false at the deadline.
+bool readableBefore(int fd, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd entry = {fd, POLLIN, 0};
+        const int ready =
+            poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return true; // the read tells the rest
+    }
+}
+
 // The curl child of one fetch. A fetch that ends before curl does (its reply outgrew the read
-// bound, or memory ran out) kills it, so that no curl outlives its fetch.
+// bound, memory ran out, or the server stalled) kills it, so that no curl outlives its fetch.
 class Child {
 public:
     Child() = default;
@@ -332,19 +348,37 @@ public:
         return true;
     }
 
-    // Waits for a child that has closed its output: for its end with the signals free, so that
-    // one arriving meanwhile still ends curl, then reaps it with them held.
-    void wait() {
-        siginfo_t info;
-        while (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-        }
+    // Waits for the end of a child that has closed its output, with the signals free, so that
+    // one arriving meanwhile still ends curl, then reaps it with them held. False when it is
+    // still running at the deadline.
+    bool waitBefore(Clock::time_point deadline) {
+        if (!endsBefore(deadline)) return false;
         HoldEndingSignals hold;
         reap(pid_);
         runningCurl = 0;
         pid_ = 0;
+        return true;
     }
 
 private:
+    // Whether the child ends before the deadline. It is left unreaped, for the signal handler.
+    // It is looked at again at growing intervals, from 50 microseconds: curl ends right after it
+    // closes its output, and no way of waiting for a child with a deadline (a process descriptor)
+    // is known to every tool the suite runs under.
+    bool endsBefore(Clock::time_point deadline) const {
+        for (long pause = 50'000;; pause = std::min(2 * pause, 100'000'000L)) {
+            siginfo_t info = {};
+            if (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+                if (info.si_pid == pid_) return true;
+            } else if (errno != EINTR) {
+                return true; // the reap reports it
+            }
+            if (Clock::now() >= deadline) return false;
+            const timespec interval = {0, pause};
+            nanosleep(&interval, nullptr);
+        }
+    }
+
     pid_t pid_ = 0;
 };
 
@@ -363,7 +397,7 @@ constexpr Field fields[] = {
 
 } // namespace
 
-std::string httpGet(const std::string& url) {
+std::string httpGet(const std::string& url, std::chrono::milliseconds stallTimeout) {
     // exec takes C strings: a URL with a zero byte would reach curl cut short, naming another
     // address than the script's.
     if (url.find('\0') != std::string::npos) return std::string();
@@ -402,17 +436,21 @@ std::string httpGet(const std::string& url) {
     std::string output;
     const std::size_t limit = readLimit();
     char buffer[4096];
+    Clock::time_point deadline = Clock::now() + stallTimeout;
     for (;;) {
+        // A server that sends nothing more ends the fetch at the deadline; ~Child ends curl.
+        if (!readableBefore(readEnd.get(), deadline)) return output;
         ssize_t n = read(readEnd.get(), buffer, sizeof buffer);
         if (n > 0) {
             if (static_cast<std::size_t>(n) > limit - output.size()) readTooLarge();
             output.append(buffer, static_cast<std::size_t>(n));
+            deadline = Clock::now() + stallTimeout;
         } else if (n == 0 || errno != EINTR) {
             break;
         }
     }
     readEnd.reset();
-    child.wait();
+    child.waitBefore(deadline);
     return output;
 }
 

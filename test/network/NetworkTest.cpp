@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +145,34 @@ TEST_F(HttpGetTest, InterruptedReadsAndWaitsCarryOn) {
     setitimer(ITIMER_REAL, &off, nullptr);
     sigaction(SIGALRM, &previous, nullptr);
     EXPECT_EQ(result, "first second");
+    EXPECT_FALSE(childrenLeft());
+}
+
+TEST_F(HttpGetTest, StalledFetchEndsWithWhatHadArrived) {
+    // A curl that sends part of a reply, or none, or all of it and then does not end: after the
+    // stall bound (here shortened) it is killed and reaped, and what had arrived is the result.
+    EXPECT_EQ(zivorev::fetchStallTimeout, std::chrono::seconds(300));
+    const struct {
+        const char* curl;
+        std::string result;
+    } cases[] = {
+        {"printf partial\nexec sleep 300", "partial"},
+        {"exec sleep 300", ""},
+        {"printf whole\nexec >&-\nexec sleep 300", "whole"},
+    };
+    for (const auto& c : cases) {
+        fakeCurl(c.curl);
+        EXPECT_EQ(zivorev::httpGet("http://example.test/", std::chrono::milliseconds(200)),
+                  c.result)
+            << c.curl;
+        EXPECT_FALSE(childrenLeft()) << c.curl;
+    }
+}
+
+TEST_F(HttpGetTest, EachByteStartsTheStallBoundAgain) {
+    // Six bytes a quarter of a second apart take longer than the bound, and none is lost.
+    fakeCurl("for c in a b c d e f; do printf $c; sleep 0.25; done");
+    EXPECT_EQ(zivorev::httpGet("http://example.test/", std::chrono::seconds(1)), "abcdef");
     EXPECT_FALSE(childrenLeft());
 }
 

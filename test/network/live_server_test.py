@@ -5,8 +5,8 @@
 
 fetch:    http_get against a server started here on a free port (exact bytes, large bodies,
           error replies, cut-off transfers, the URL as sent, a closed port, a .curlrc that
-          must not change any of it, signals that end zivorev during a fetch, and an https
-          fetch under a TLS key log).
+          must not change any of it, signals that end zivorev during a fetch, a server that
+          stalls, and an https fetch under a TLS key log).
 echo_bot: examples/echo_bot.vok end to end against examples/fake_feed.py, checking the replies
           the feed received.
 """
@@ -14,6 +14,7 @@ echo_bot: examples/echo_bot.vok end to end against examples/fake_feed.py, checki
 import argparse
 import http.server
 import os
+import platform
 import resource
 import select
 import signal
@@ -102,6 +103,20 @@ def closed_within(stream, seconds):
         ready, _, _ = select.select([stream], [], [], left)
         if ready and not os.read(stream.fileno(), 65536):
             return True
+
+
+def blocked_syscalls(pid):
+    """The system call each thread of the process is blocked in: (number, arguments)."""
+    calls = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/syscall") as f:
+                fields = f.read().split()
+        except OSError:
+            continue
+        if len(fields) >= 7 and fields[0] not in ("running", "-1"):
+            calls.append((int(fields[0]), [int(a, 16) for a in fields[1:7]]))
+    return calls
 
 
 def no_core_dumps():
@@ -272,6 +287,26 @@ class Fetch(unittest.TestCase):
         finally:
             self.stop(child, [curl])
 
+    def test_stalled_fetch_waits_on_a_deadline(self):
+        # A server that sends nothing more: the fetch must not wait for it in a read without an
+        # end, but in poll, with a timeout no longer than the stall bound of 300 seconds.
+        if platform.machine() != "x86_64":
+            self.skipTest("reads system call numbers of x86_64")
+        poll = 7
+        child, curl = self.start_hanging_fetch()
+        try:
+            deadline = time.monotonic() + 10
+            while True:
+                calls = blocked_syscalls(child.pid)
+                waits = [args[2] for number, args in calls if number == poll]
+                if waits or time.monotonic() > deadline:
+                    break
+                time.sleep(0.05)
+            self.assertTrue(waits, f"the fetch waits with no deadline, in {calls}")
+            self.assertTrue(240_000 < waits[0] <= 300_000, f"poll timeout of {waits[0]} ms")
+        finally:
+            self.stop(child, [curl])
+
     def test_signal_after_curl_closed_its_output_ends_it_too(self):
         # A curl that has written its reply and closed its output but not ended yet: the fetch
         # waits for its end, and a signal meanwhile still ends both.
@@ -379,8 +414,6 @@ class Fetch(unittest.TestCase):
             server.shutdown()
             server.server_close()
             thread.join()
-
-
 
 
 class EchoBot(unittest.TestCase):
