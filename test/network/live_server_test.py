@@ -295,6 +295,10 @@ class Fetch(unittest.TestCase):
         poll = 7
         child, curl = self.start_hanging_fetch()
         try:
+            try:
+                open(f"/proc/{child.pid}/syscall").close()
+            except OSError as e:
+                self.skipTest(f"cannot see the system calls of a child: {e}")
             deadline = time.monotonic() + 10
             while True:
                 calls = blocked_syscalls(child.pid)
