@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include <fcntl.h>
@@ -143,6 +146,95 @@ TEST_F(HttpGetTest, InterruptedReadsAndWaitsCarryOn) {
     sigaction(SIGALRM, &previous, nullptr);
     EXPECT_EQ(result, "first second");
     EXPECT_FALSE(childrenLeft());
+}
+
+TEST_F(HttpGetTest, StalledFetchEndsWithWhatHadArrived) {
+    // A curl that sends part of a reply, or none, or all of it and then does not end: after the
+    // stall bound (here shortened) it is killed and reaped, and what had arrived is the result.
+    EXPECT_EQ(zivorev::fetchStallTimeout, std::chrono::seconds(300));
+    const struct {
+        const char* curl;
+        std::string result;
+    } cases[] = {
+        {"printf partial\nexec sleep 300", "partial"},
+        {"exec sleep 300", ""},
+        {"printf whole\nexec >&-\nexec sleep 300", "whole"},
+    };
+    for (const auto& c : cases) {
+        fakeCurl(c.curl);
+        EXPECT_EQ(zivorev::httpGet("http://example.test/", std::chrono::milliseconds(200)),
+                  c.result)
+            << c.curl;
+        EXPECT_FALSE(childrenLeft()) << c.curl;
+    }
+}
+
+TEST_F(HttpGetTest, EachByteStartsTheStallBoundAgain) {
+    // Six bytes a quarter of a second apart take longer than the bound, and none is lost.
+    fakeCurl("for c in a b c d e f; do printf $c; sleep 0.25; done");
+    EXPECT_EQ(zivorev::httpGet("http://example.test/", std::chrono::seconds(1)), "abcdef");
+    EXPECT_FALSE(childrenLeft());
+}
+
+TEST_F(HttpGetTest, CurlGetsTheEnvironmentButWhatWouldWriteFiles) {
+    // Kept from curl: the variables that name a file for it or its TLS library to write. Passed
+    // unchanged: all others, proxies and certificate authorities included, and names that only
+    // resemble a withheld one.
+    const std::map<std::string, std::string> passed = {
+        {"http_proxy", "http://proxy.test:3128"},
+        {"ALL_PROXY", "socks5h://proxy.test"},
+        {"CURL_CA_BUNDLE", "/etc/ca.pem"},
+        {"SSLKEYLOGFILE_X", "kept"},
+        {"XQLOGDIR", "kept"},
+        {"ZIVOREV_TEST_EMPTY", ""},
+    };
+    const char* withheld[] = {"SSLKEYLOGFILE", "GNUTLS_KEYLOGFILE", "QLOGDIR"};
+    for (const auto& [name, value] : passed)
+        setenv(name.c_str(), value.c_str(), 1);
+    for (const char* name : withheld)
+        setenv(name, (dir_ / "written").c_str(), 1);
+    fakeCurl("env");
+    const std::string printed = zivorev::httpGet("http://example.test/");
+    for (const auto& [name, value] : passed)
+        unsetenv(name.c_str());
+    for (const char* name : withheld)
+        unsetenv(name);
+
+    std::map<std::string, std::string> seen;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);)
+        seen[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    for (const auto& [name, value] : passed) {
+        ASSERT_EQ(seen.count(name), 1u) << name;
+        EXPECT_EQ(seen[name], value) << name;
+    }
+    for (const char* name : withheld)
+        EXPECT_EQ(seen.count(name), 0u) << name;
+    EXPECT_EQ(seen["PATH"], std::getenv("PATH"));
+}
+
+TEST_F(HttpGetTest, CurlStartsWithNoSignalHeldAndIgnoredOnesIgnored) {
+    // The fetch holds every signal while curl starts, and has a handler of its own for the ending
+    // ones: curl holds none, and a signal the interpreter was started to ignore stays ignored.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous = {};
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &previous), 0);
+    // Shell builtins only: a forking shell holds every signal for a moment, in itself.
+    fakeCurl("while read -r name mask rest; do\n"
+             "  case $name in SigBlk:|SigIgn:) printf '%s %s\\n' \"${name%:}\" \"$mask\";; esac\n"
+             "done < /proc/$$/status");
+    const std::string status = zivorev::httpGet("http://example.test/");
+    sigaction(SIGHUP, &previous, nullptr);
+
+    std::istringstream lines(status);
+    std::map<std::string, unsigned long long> masks;
+    for (std::string name, mask; lines >> name >> mask;)
+        masks[name] = std::stoull(mask, nullptr, 16);
+    ASSERT_EQ(masks.size(), 2u) << status;
+    EXPECT_EQ(masks["SigBlk"], 0u);
+    EXPECT_NE(masks["SigIgn"] & (1ull << (SIGHUP - 1)), 0u);
+    EXPECT_EQ(masks["SigIgn"] & (1ull << (SIGPIPE - 1)), 0u);
 }
 
 TEST_F(HttpGetTest, UrlWithZeroByteStartsNoChild) {

@@ -5,7 +5,8 @@
 
 fetch:    http_get against a server started here on a free port (exact bytes, large bodies,
           error replies, cut-off transfers, the URL as sent, a closed port, a .curlrc that
-          must not change any of it, and signals that end zivorev during a fetch).
+          must not change any of it, signals that end zivorev during a fetch, a server that
+          stalls, and an https fetch under a TLS key log).
 echo_bot: examples/echo_bot.vok end to end against examples/fake_feed.py, checking the replies
           the feed received.
 """
@@ -13,9 +14,12 @@ echo_bot: examples/echo_bot.vok end to end against examples/fake_feed.py, checki
 import argparse
 import http.server
 import os
+import platform
+import resource
 import select
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -26,6 +30,17 @@ import unittest
 ZIVOREV = None
 EXAMPLES = None
 RUN_TIMEOUT = 60
+# A self-signed certificate for 127.0.0.1 and its key, made for these tests only.
+LOOPBACK_TLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "loopback-tls.pem")
+
+# Signals whose default action ends a process, as another process sends them. Left out: the
+# faults, which a sanitizer takes over; SIGPIPE, which zivorev ignores; SIGXFSZ, which stands for
+# a failed write that zivorev may report itself.
+ENDING_SIGNALS = [signal.Signals(s) for s in (
+    [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGABRT, signal.SIGUSR1,
+     signal.SIGUSR2, signal.SIGALRM, signal.SIGTERM, signal.SIGXCPU, signal.SIGVTALRM,
+     signal.SIGPROF, signal.SIGIO, signal.SIGSYS, signal.SIGRTMIN, signal.SIGRTMAX] +
+    [getattr(signal, name) for name in ("SIGSTKFLT", "SIGPWR") if hasattr(signal, name)])]
 
 
 def vok_literal(text):
@@ -67,6 +82,45 @@ def alive(pid):
             return f.read().rsplit(")", 1)[1].split()[0] != "Z"
     except OSError:
         return False
+
+
+def gone_within(pid, seconds):
+    deadline = time.monotonic() + seconds
+    while alive(pid):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
+
+
+def closed_within(stream, seconds):
+    """True when the pipe reaches its end within the time: no process holds its other end."""
+    deadline = time.monotonic() + seconds
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return False
+        ready, _, _ = select.select([stream], [], [], left)
+        if ready and not os.read(stream.fileno(), 65536):
+            return True
+
+
+def blocked_syscalls(pid):
+    """The system call each thread of the process is blocked in: (number, arguments)."""
+    calls = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/syscall") as f:
+                fields = f.read().split()
+        except OSError:
+            continue
+        if len(fields) >= 7 and fields[0] not in ("running", "-1"):
+            calls.append((int(fields[0]), [int(a, 16) for a in fields[1:7]]))
+    return calls
+
+
+def no_core_dumps():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 BODY = b"line one\r\nline two\n\x00after a zero byte\n\n\xc3\xa9 no newline at the end"
@@ -168,45 +222,94 @@ class Fetch(unittest.TestCase):
         out = self.fetch_all([f"http://127.0.0.1:{closed_port()}/", self.base + "/body"])
         self.assertEqual(out, b"[]\n[" + BODY + b"]\n")
 
-    def test_signal_during_fetch_ends_curl_first(self):
-        # SIGTERM, SIGINT or SIGHUP while curl waits for a reply: zivorev ends by that signal,
-        # and its curl is gone by then instead of living on, still connected, under init.
+    def start_hanging_fetch(self):
+        """Starts zivorev on a fetch from a server that then sends nothing; returns zivorev,
+        with its standard output and error as pipes, and its curl's process id."""
         path = os.path.join(self.dir.name, "case.vok")
         with open(path, "w") as f:
             f.write(f'print("fetching");\nprint(http_get({vok_literal(self.base + "/hang")}));\n')
-        ending = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
 
-        def default_dispositions():
-            for sig in ending:
+        def prepare():
+            for sig in ENDING_SIGNALS:
                 signal.signal(sig, signal.SIG_DFL)
+            no_core_dumps()
 
-        for sig in ending:
+        self.server.requests.clear()
+        child = subprocess.Popen([ZIVOREV, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 preexec_fn=prepare)
+        try:
+            self.assertEqual(child.stdout.readline(), b"fetching\n")
+            deadline = time.monotonic() + RUN_TIMEOUT
+            while not self.server.requests and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertTrue(self.server.requests, "curl never reached the server")
+            curl = children_of(child.pid)
+            self.assertEqual(len(curl), 1)
+        except BaseException:
+            self.stop(child, [])
+            raise
+        return child, curl[0]
+
+    def stop(self, child, curl):
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        child.stdout.close()
+        child.stderr.close()
+        for pid in curl:
+            if alive(pid):
+                os.kill(pid, signal.SIGKILL)
+
+    def test_signal_during_fetch_ends_curl_first(self):
+        # Any signal that ends zivorev by default, sent while curl waits for a reply: zivorev
+        # ends by that signal, and its curl is gone by then instead of living on, still
+        # connected, under init, and holding zivorev's standard error open for whoever waits
+        # for it to close.
+        for sig in ENDING_SIGNALS:
             with self.subTest(signal=sig.name):
-                self.server.requests.clear()
-                # curl shares zivorev's stderr: waiting for its end would wait for curl.
-                child = subprocess.Popen([ZIVOREV, path], stdout=subprocess.PIPE,
-                                         stderr=subprocess.DEVNULL,
-                                         preexec_fn=default_dispositions)
-                curl = None
+                child, curl = self.start_hanging_fetch()
                 try:
-                    self.assertEqual(child.stdout.readline(), b"fetching\n")
-                    deadline = time.monotonic() + RUN_TIMEOUT
-                    while not self.server.requests and time.monotonic() < deadline:
-                        time.sleep(0.01)
-                    self.assertTrue(self.server.requests, "curl never reached the server")
-                    curl = children_of(child.pid)
-                    self.assertEqual(len(curl), 1)
                     child.send_signal(sig)
                     self.assertEqual(child.wait(timeout=RUN_TIMEOUT), -sig)
-                    self.assertFalse(alive(curl[0]), "curl outlived zivorev")
+                    self.assertFalse(alive(curl), "curl outlived zivorev")
+                    self.assertTrue(closed_within(child.stderr, 10), "standard error held open")
                 finally:
-                    if child.poll() is None:
-                        child.kill()
-                        child.wait()
-                    child.stdout.close()
-                    for pid in curl or []:
-                        if alive(pid):
-                            os.kill(pid, signal.SIGKILL)
+                    self.stop(child, [curl])
+
+    def test_sigkill_during_fetch_takes_curl_along(self):
+        # SIGKILL gives zivorev no chance to act: curl must die with it all the same.
+        child, curl = self.start_hanging_fetch()
+        try:
+            child.kill()
+            self.assertEqual(child.wait(timeout=RUN_TIMEOUT), -signal.SIGKILL)
+            self.assertTrue(gone_within(curl, 10), "curl outlived zivorev")
+            self.assertTrue(closed_within(child.stderr, 10), "standard error held open")
+        finally:
+            self.stop(child, [curl])
+
+    def test_stalled_fetch_waits_on_a_deadline(self):
+        # A server that sends nothing more: the fetch must not wait for it in a read without an
+        # end, but in poll, with a timeout no longer than the stall bound of 300 seconds.
+        if platform.machine() != "x86_64":
+            self.skipTest("reads system call numbers of x86_64")
+        poll = 7
+        child, curl = self.start_hanging_fetch()
+        try:
+            try:
+                open(f"/proc/{child.pid}/syscall").close()
+            except OSError as e:
+                self.skipTest(f"cannot see the system calls of a child: {e}")
+            deadline = time.monotonic() + 10
+            while True:
+                calls = blocked_syscalls(child.pid)
+                waits = [args[2] for number, args in calls if number == poll]
+                if waits or time.monotonic() > deadline:
+                    break
+                time.sleep(0.05)
+            self.assertTrue(waits, f"the fetch waits with no deadline, in {calls}")
+            self.assertTrue(240_000 < waits[0] <= 300_000, f"poll timeout of {waits[0]} ms")
+        finally:
+            self.stop(child, [curl])
 
     def test_signal_after_curl_closed_its_output_ends_it_too(self):
         # A curl that has written its reply and closed its output but not ended yet: the fetch
@@ -283,6 +386,38 @@ class Fetch(unittest.TestCase):
                 self.assertEqual([(r[0], r[1], r[3]) for r in self.server.requests],
                                  [("GET", "/body", b"")])
                 self.assertNotIn("X-From-Curlrc", self.server.requests[0][2])
+
+    def test_tls_secrets_are_never_logged(self):
+        # SSLKEYLOGFILE makes curl write the secrets of each TLS connection to that file; the
+        # real curl is first shown to do so. CURL_CA_BUNDLE, which the user may set, is what
+        # makes curl trust the test server at all.
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        server.daemon_threads = True
+        server.requests = []
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(LOOPBACK_TLS)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        thread = threading.Thread(target=server.serve_forever, daemon=True)
+        thread.start()
+        try:
+            url = f"https://127.0.0.1:{server.server_address[1]}/body"
+            log = os.path.join(self.dir.name, "tls-secrets.log")
+            env = dict(os.environ, CURL_CA_BUNDLE=LOOPBACK_TLS, SSLKEYLOGFILE=log)
+            plain = subprocess.run(["curl", "-q", "-s", "--", url], env=env, capture_output=True,
+                                   timeout=RUN_TIMEOUT)
+            self.assertEqual(plain.stdout, BODY)
+            self.assertTrue(os.path.exists(log), "this curl keeps no TLS key log")
+            os.remove(log)
+
+            result = run_script(f'print("[" + http_get({vok_literal(url)}) + "]");\n',
+                                self.dir.name, env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout, b"[" + BODY + b"]\n")
+            self.assertFalse(os.path.exists(log), "the fetch wrote its TLS secrets")
+        finally:
+            server.shutdown()
+            server.server_close()
+            thread.join()
 
 
 class EchoBot(unittest.TestCase):
