@@ -5,6 +5,7 @@
 #include "Parser.h"
 #include "functions/Builtins.h"
 #include "runtime/Error.h"
+#include "runtime/Node.h"
 #include "runtime/Stack.h"
 
 #include <cerrno>
@@ -47,6 +48,7 @@ size_t largestStackToTry() {
 
 void* threadEntry(void* arg) {
     const auto& body = *static_cast<const std::function<void()>*>(arg);
+    NodeDeleter::prepare();
     initStackLimit();
     body();
     return nullptr;
@@ -164,6 +166,7 @@ void runOnLargeStack(const std::function<void()>& body) {
         }
         pthread_attr_destroy(&attr);
     }
+    NodeDeleter::prepare();
     initStackLimit();
     body();
 }

@@ -2,10 +2,23 @@
 
 namespace zivorev {
 
-void NodeDeleter::operator()(Node* node) const noexcept {
-    // The pending nodes of every tree being freed; kept across calls so that freeing allocates
-    // only while the largest tree so far is outgrown.
+namespace {
+
+// The pending nodes of every tree being freed; kept across calls so that freeing allocates only
+// while the largest tree so far is outgrown.
+std::vector<Node*>& pendingNodes() noexcept {
     thread_local std::vector<Node*> pending;
+    return pending;
+}
+
+} // namespace
+
+void NodeDeleter::prepare() noexcept {
+    pendingNodes();
+}
+
+void NodeDeleter::operator()(Node* node) const noexcept {
+    std::vector<Node*>& pending = pendingNodes();
     const size_t base = pending.size();
     try {
         pending.push_back(node);

@@ -17,6 +17,10 @@ class Node;
 // is deleted, so that the deepest tree the parser accepts is freed in constant stack.
 struct NodeDeleter {
     void operator()(Node* node) const noexcept;
+    // Makes the calling thread's list of pending nodes. Its first use registers its destructor
+    // with the C library, which aborts the process when that finds no memory; a thread that calls
+    // this at its start, while there is memory, frees trees without that risk later.
+    static void prepare() noexcept;
 };
 template <typename T> using Owned = std::unique_ptr<T, NodeDeleter>;
 using NodePtr = Owned<Node>;

@@ -4,8 +4,9 @@
   caps.py <zivorev> <sanitized: 0 or 1>
 
 A script that needs N MB, as its peak resident memory without a limit, runs under a limit of
-N + 40 MB. Sanitizer builds reserve terabytes of shadow memory, so they cannot run under such
-limits at all.
+N + 40 MB. Running out of memory under any limit, in the very first statement too, ends the run
+with a one-line error and status 1, never by a signal. Sanitizer builds reserve terabytes of
+shadow memory, so they cannot run under such limits at all.
 """
 
 import os
@@ -86,6 +87,26 @@ class Caps(unittest.TestCase):
                 status, out, err, _ = run(path, limit)
                 self.assertEqual((status, out, err), (0, expected, b""),
                                  f"needs {needed // MB} MB, limit {limit // MB} MB")
+
+    def test_out_of_memory_in_the_first_statement(self):
+        # A long chain and deep nesting in one statement, under limits from the least the
+        # interpreter starts with to where they run: out of memory, or the stack's bound on
+        # nesting, ends them cleanly.
+        clean = (b"Runtime Error: Out of memory\n", b"Runtime Error: Stack overflow\n",
+                 b"Parser Error: Nesting too deep at line 1\n")
+        cases = [
+            ("chain.vok", "string s = " + " + ".join(['"a"'] * 99990) + ";\n"),
+            ("braces.vok", "{" * 99990 + "}" * 99990 + "\n"),
+        ]
+        for name, text in cases:
+            path = self.script(name, text)
+            for kib in range(20000, 210000, 10000):
+                with self.subTest(script=name, kib=kib):
+                    status, out, err, _ = run(path, kib * 1024)
+                    self.assertEqual(out, b"")
+                    if status != 0:
+                        self.assertEqual(status, 1, err[:200])
+                        self.assertTrue(err.startswith(clean), err[:200])
 
 
 def main():

@@ -67,7 +67,8 @@ add_test(NAME limits/read_bound
 set_tests_properties(limits/read_bound PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 add_test(NAME limits/memory COMMAND bash ${ZIVOREV_LIMITS_DIR}/memory.sh $<TARGET_FILE:zivorev>
                                     ${ZIVOREV_SCRIPTS_DIR}/limits ${sanitized})
-# Scripts under limits on the address space, a little above what they need.
+# Scripts under limits on the address space: a little above what they need, and running out of
+# memory in their first statement.
 add_test(NAME limits/caps COMMAND ${Python3_EXECUTABLE} ${ZIVOREV_LIMITS_DIR}/caps.py
                                   $<TARGET_FILE:zivorev> ${sanitized})
 set_tests_properties(limits/caps PROPERTIES TIMEOUT 300)
