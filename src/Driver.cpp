@@ -180,6 +180,9 @@ int runMain(int argc, char** argv) {
     std::set_terminate(onTerminate);
     // A closed output pipe shows up as a failed write, which ends the run quietly.
     std::signal(SIGPIPE, SIG_IGN);
+    // Past a limit on the size of files (ulimit -f) a write fails with EFBIG, reported as any
+    // other failed write, rather than ending the run by SIGXFSZ without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::string path = argv[1];
     int status = 1;
     runOnLargeStack([&] { status = runScript(path); });
