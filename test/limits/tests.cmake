@@ -72,3 +72,6 @@ add_test(NAME limits/memory COMMAND bash ${ZIVOREV_LIMITS_DIR}/memory.sh $<TARGE
 add_test(NAME limits/caps COMMAND ${Python3_EXECUTABLE} ${ZIVOREV_LIMITS_DIR}/caps.py
                                   $<TARGET_FILE:zivorev> ${sanitized})
 set_tests_properties(limits/caps PROPERTIES TIMEOUT 300)
+# Error reports of lines of megabytes.
+add_test(NAME limits/long_lines COMMAND ${Python3_EXECUTABLE} ${ZIVOREV_LIMITS_DIR}/long-lines.py
+                                        $<TARGET_FILE:zivorev>)
