@@ -29,17 +29,16 @@ int nextByte(std::FILE* f) {
 
 // Reads one line (without its newline) from `f`; false at end of input or on a read error.
 bool readLine(std::FILE* f, std::string& line) {
-    line.clear();
+    ReadText text;
     int c;
     bool any = false;
-    const size_t limit = readLimit();
     while ((c = nextByte(f)) != EOF) {
         any = true;
-        if (c == '\n') return true;
-        if (line.size() == limit) readTooLarge();
-        line.push_back(char(c));
+        if (c == '\n') break;
+        text.push_back(char(c));
     }
-    return any && !std::ferror(f);
+    line = text.take();
+    return c == '\n' || (any && !std::ferror(f));
 }
 
 } // namespace

@@ -269,13 +269,11 @@ std::string httpGet(const std::string& url) {
     // Only the child may hold the write end, or the read below would never see end of data.
     writeEnd.reset();
 
-    std::string output;
-    const std::size_t limit = readLimit();
+    ReadText output;
     char buffer[4096];
     for (;;) {
         ssize_t n = read(readEnd.get(), buffer, sizeof buffer);
         if (n > 0) {
-            if (static_cast<std::size_t>(n) > limit - output.size()) readTooLarge();
             output.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0 || errno != EINTR) {
             break;
@@ -283,7 +281,7 @@ std::string httpGet(const std::string& url) {
     }
     readEnd.reset();
     child.wait();
-    return output;
+    return output.take();
 }
 
 std::string jsonGet(std::string_view text, std::string_view key) {
