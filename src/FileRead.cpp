@@ -58,6 +58,18 @@ std::string ReadText::take() {
     return text;
 }
 
+Value ReadText::takeValue() {
+    if (blocks.empty()) return Value(Type::String, std::string_view());
+    // A text of one block may read as a number or a truth value, which a value holds as such.
+    Value value(Type::String, blocks.front());
+    std::string().swap(blocks.front());
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        value.appendText(blocks[i]);
+        std::string().swap(blocks[i]);
+    }
+    return value;
+}
+
 namespace {
 
 // Closes the descriptor on every way out, the out-of-memory error included.

@@ -6,6 +6,8 @@
 
 namespace zivorev {
 
+class Value;
+
 // The most bytes one read may gather (a script, an included file, a console or file line, a
 // fetched reply): the longest text a value can hold, or half the machine's physical memory,
 // whichever is smaller. Reading on past it would only exhaust the machine.
@@ -34,9 +36,14 @@ public:
         }
     }
     size_t size() const { return size_; }
+    // The first byte; only when size() is not 0.
+    char front() const { return blocks.front().front(); }
 
     // The whole text, in one string; each block is let go once it is copied.
     std::string take();
+    // The whole text as a string value, which grows block by block as each block is let go, so
+    // that the text and the value are never both held whole.
+    Value takeValue();
 
 private:
     static constexpr size_t blockSize = size_t(1) << 20;

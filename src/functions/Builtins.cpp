@@ -50,7 +50,7 @@ Value vok(NodeList&, Context&) {
 Value readFileFn(NodeList& args, Context& ctx) {
     Value name = args[0]->eval(ctx);
     if (name.type() != Type::String) throw RuntimeError("read_file() requires string filename");
-    return Value(Type::String, readFirstMeaningfulLine(name.data()));
+    return readFirstMeaningfulLine(name.data());
 }
 
 Value httpGetFn(NodeList& args, Context& ctx) {

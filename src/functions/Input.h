@@ -13,8 +13,8 @@ public:
     void dump(std::ostream& out, int indent) const override;
 };
 
-// The first line of the file that is neither empty nor starts with "#"; the empty text when there
-// is none or the file cannot be read. Reads no further than that line.
-std::string readFirstMeaningfulLine(const std::string& path);
+// The first line of the file that is neither empty nor starts with "#", as a string value; the
+// empty text when there is none or the file cannot be read. Reads no further than that line.
+Value readFirstMeaningfulLine(const std::string& path);
 
 } // namespace zivorev

@@ -6,8 +6,9 @@
 The preloaded library makes the machine report 600 MiB, so the bound on reads is 300 MiB. An
 endless input (the script itself, an include, input(), read_file() and the reply of http_get)
 ends with "Runtime Error: Out of memory" having held no more than that bound: a text grown by
-doubling would hold its old and its new copy together, up to twice the bound. Sanitizer builds
-keep freed memory aside and so hold more, and are skipped.
+doubling would hold its old and its new copy together, up to twice the bound. A line of the
+bound's length that input() or read_file() yields takes no more either. Sanitizer builds keep
+freed memory aside and so hold more, and are skipped.
 """
 
 import os
@@ -26,7 +27,7 @@ SLACK = 24 * MIB
 
 
 def run(args, folder, env, stdin):
-    """Runs zivorev; returns (status, stderr, peak resident bytes)."""
+    """Runs zivorev; returns (status, stderr, peak resident bytes). Its output is not kept."""
     with tempfile.TemporaryFile() as err:
         child = subprocess.Popen([ZIVOREV] + args, cwd=folder, env=env, stdin=stdin,
                                  stdout=subprocess.DEVNULL, stderr=err)
@@ -39,6 +40,9 @@ def run(args, folder, env, stdin):
 
 
 class ReadPeak(unittest.TestCase):
+    def setUp(self):
+        self.env = dict(os.environ, LD_PRELOAD=SMALL_MEMORY, SMALL_MEMORY_MIB="600")
+
     def test_endless_reads_stay_within_the_bound(self):
         with tempfile.TemporaryDirectory() as folder:
             scripts = {
@@ -56,7 +60,7 @@ class ReadPeak(unittest.TestCase):
             with open(curl, "w") as f:
                 f.write("#!/bin/sh\nexec tr '\\0' x < /dev/zero\n")
             os.chmod(curl, 0o755)
-            env = dict(os.environ, LD_PRELOAD=SMALL_MEMORY, SMALL_MEMORY_MIB="600",
+            env = dict(self.env,
                        PATH=os.path.join(folder, "bin") + os.pathsep + os.environ["PATH"])
             # What each reads: an endless line of "x", after a comment line's "#" for
             # read_file(), which skips comment lines; http_get() reads its curl.
@@ -82,6 +86,24 @@ class ReadPeak(unittest.TestCase):
                             writer.wait()
                     self.assertEqual(status, 1, err[:200])
                     self.assertTrue(err.startswith(b"Runtime Error: Out of memory\n"), err[:200])
+                    self.assertLessEqual(peak, BOUND + SLACK, f"peak {peak // MIB} MiB")
+
+    def test_a_line_of_the_bound_is_held_once(self):
+        # The value input() or read_file() yields is built from the blocks as they go.
+        with tempfile.TemporaryDirectory() as folder:
+            for what, call in [("input()", "input()"), ("read_file()", 'read_file("/dev/stdin")')]:
+                with self.subTest(read=what):
+                    with open(os.path.join(folder, "line.vok"), "w") as f:
+                        f.write(f'string s = {call};\nprint(str_contains(s, "xy"));\n')
+                    source = f"head -c {BOUND - 1} /dev/zero | tr '\\0' x; echo y"
+                    writer = subprocess.Popen(["sh", "-c", source], stdout=subprocess.PIPE)
+                    try:
+                        status, err, peak = run(["line.vok"], folder, self.env, writer.stdout)
+                    finally:
+                        writer.stdout.close()
+                        writer.kill()
+                        writer.wait()
+                    self.assertEqual((status, err), (0, b""))
                     self.assertLessEqual(peak, BOUND + SLACK, f"peak {peak // MIB} MiB")
 
 
