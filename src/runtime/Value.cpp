@@ -41,11 +41,22 @@ bool canonicalInt(std::string_view text, int32_t& out) {
 }
 
 // Room set aside for a text that is being appended to: half its size, so that appending piece by
-// piece seldom copies it, but no more than 16 MiB, which a long text held by a variable keeps for
+// piece seldom copies it, but no more than 8 MiB, which a long text held by a variable keeps for
 // ever and which counts as used under a limit on the address space.
 size_t growthRoom(size_t size) {
-    constexpr size_t most = size_t(16) << 20;
+    constexpr size_t most = size_t(8) << 20;
     return size / 2 < most ? size / 2 : most;
+}
+
+// A copy of `text` with room for `total` bytes and more to grow into. The room is only worth
+// having while memory is plentiful; where it is short (under a limit on the address space) the
+// copy takes just `total`.
+StrRep* makeWithRoom(std::string_view text, size_t total) {
+    try {
+        return StrRep::make(text, total + growthRoom(total));
+    } catch (const std::bad_alloc&) {
+        return StrRep::make(text, total);
+    }
 }
 
 } // namespace
@@ -60,12 +71,6 @@ StrRep* StrRep::make(std::string_view text, size_t reserve) {
     size_t cap = text.size() > reserve ? text.size() : reserve;
     if (cap > StrRep::maxSize) throw std::bad_alloc();
     auto* s = static_cast<StrRep*>(std::malloc(offsetof(StrRep, bytes) + cap + 1));
-    if (!s && cap > text.size()) {
-        // Room to grow into is only worth having while memory is plentiful; under a limit on the
-        // address space it would count as used.
-        cap = text.size();
-        s = static_cast<StrRep*>(std::malloc(offsetof(StrRep, bytes) + cap + 1));
-    }
     if (!s) throw std::bad_alloc();
     s->refs = 1;
     s->size = uint32_t(text.size());
@@ -120,7 +125,7 @@ void Value::appendText(std::string_view tail) {
         TextBuf buf;
         std::string_view current = text(buf);
         const size_t total = current.size() + tail.size();
-        StrRep* fresh = StrRep::make(current, total < 32 ? 32 : total + growthRoom(total));
+        StrRep* fresh = total < 32 ? StrRep::make(current, 32) : makeWithRoom(current, total);
         release();
         str = fresh;
         head = pack(type(), Rep::Str, 0);

@@ -88,23 +88,26 @@ class Caps(unittest.TestCase):
                 self.assertEqual((status, out, err), (0, expected, b""),
                                  f"needs {needed // MB} MB, limit {limit // MB} MB")
 
-    def test_out_of_memory_in_the_first_statement(self):
-        # A long chain and deep nesting in one statement, under limits from the least the
-        # interpreter starts with to where they run: out of memory, or the stack's bound on
-        # nesting, ends them cleanly.
+    def test_out_of_memory_ends_with_its_message(self):
+        # A long chain and deep nesting in the first statement, a string that doubles and an
+        # array that fills, under limits from about the least the interpreter starts with to
+        # where most of them run: out of memory, or the stack's bound on nesting, ends them
+        # cleanly.
         clean = (b"Runtime Error: Out of memory\n", b"Runtime Error: Stack overflow\n",
                  b"Parser Error: Nesting too deep at line 1\n")
         cases = [
             ("chain.vok", "string s = " + " + ".join(['"a"'] * 99990) + ";\n"),
             ("braces.vok", "{" * 99990 + "}" * 99990 + "\n"),
+            ("string.vok", LONG_STRING.replace("print", "s = s + s;\nprint")),
+            ("array.vok", FILLED_ARRAY.format(n=1000000, last=999999)),
         ]
         for name, text in cases:
             path = self.script(name, text)
             for kib in range(20000, 210000, 10000):
                 with self.subTest(script=name, kib=kib):
                     status, out, err, _ = run(path, kib * 1024)
-                    self.assertEqual(out, b"")
                     if status != 0:
+                        self.assertEqual(out, b"")
                         self.assertEqual(status, 1, err[:200])
                         self.assertTrue(err.startswith(clean), err[:200])
 
