@@ -20,12 +20,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 namespace zivorev {
 
 namespace {
 
-// Under a limit on the address space, the stack may take half of what is left: the other half
-// stays for the script's data. No limit, or no way to tell what is used: the full stack.
+// Under a limit on the address space, the stack may take half of what is left, and no more than
+// limitedStackSize: the rest stays for the script's data, so that a script runs under a limit
+// little above the memory it needs. No limit, or no way to tell what is used: the full stack.
 size_t largestStackToTry() {
     rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return stackSize;
@@ -37,7 +42,7 @@ size_t largestStackToTry() {
     const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGE_SIZE));
     if (pages == 0 || used >= limit.rlim_cur) return stackSize;
     const uint64_t half = (limit.rlim_cur - used) / 2;
-    return half < stackSize ? size_t(half) : stackSize;
+    return half < limitedStackSize ? size_t(half) : limitedStackSize;
 }
 
 void* threadEntry(void* arg) {
@@ -130,6 +135,12 @@ int runScript(const std::string& path) {
 }
 
 void runOnLargeStack(const std::function<void()>& body) {
+#ifdef M_ARENA_MAX
+    // The thread allocates from the process's first arena, as the only thread would. An arena of
+    // its own is a reservation of 64 MiB, aligned to that; where a limit on the address space has
+    // no room for one, the allocator maps a page for every small allocation instead.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) == 0) {
         // A thread's stack is mapped whole when the thread is made, so one that can be made is
@@ -165,6 +176,9 @@ int runMain(int argc, char** argv) {
     std::set_terminate(onTerminate);
     // A closed output pipe shows up as a failed write, which ends the run quietly.
     std::signal(SIGPIPE, SIG_IGN);
+    // Past a limit on the size of files (ulimit -f) a write fails with EFBIG, reported as any
+    // other failed write, rather than ending the run by SIGXFSZ without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::string path = argv[1];
     int status = 1;
     runOnLargeStack([&] { status = runScript(path); });

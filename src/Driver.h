@@ -16,8 +16,9 @@ int runScript(const std::string& path);
 
 // Runs `body` on a thread of its own with a large stack (stackSize in runtime/Stack.h, mapped
 // whole, committed only as it is used), so that deep recursion in scripts does not depend on the
-// default 8 MiB; under a limit on the address space, on the largest stack that can be had, or on
-// the calling thread's. The stack guard is set up for whichever stack it is.
+// default 8 MiB; under a limit on the address space, on the largest stack that can be had up to
+// limitedStackSize, or on the calling thread's. The stack guard is set up for whichever stack it
+// is, and the thread allocates from the process's first malloc arena.
 void runOnLargeStack(const std::function<void()>& body);
 
 } // namespace zivorev

@@ -54,6 +54,51 @@ std::string hintFor(const std::string& message) {
     return {};
 }
 
+// The most of a source line an error report shows, and of that the most before the offending
+// token: a generated script can hold megabytes on one line.
+constexpr size_t excerptWidth = 160;
+constexpr size_t excerptBefore = 80;
+
+bool continuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The source line that holds `at`, indented, and under it a caret under the `width` bytes from
+// `at` when `width` is not 0. A line longer than excerptWidth is cut to a window around `at`,
+// never inside a UTF-8 sequence, with "..." where it was cut.
+std::string excerpt(const std::string& text, size_t at, size_t width, const char* on,
+                    const char* off) {
+    const size_t lineStart =
+        text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    size_t lineEnd = text.find('\n', at);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    if (lineEnd > at && text[lineEnd - 1] == '\r') --lineEnd;
+    size_t from = lineStart, to = lineEnd;
+    if (to - from > excerptWidth) {
+        // What the line's end leaves of the window goes before the token.
+        from = at - std::min(at - lineStart, excerptBefore);
+        to = std::min(lineEnd, from + excerptWidth);
+        from = std::max(lineStart, std::min(from, to - excerptWidth));
+        while (from > lineStart && from < at && continuationByte(text[from]))
+            ++from;
+        while (to < lineEnd && to > at + 1 && continuationByte(text[to]))
+            --to;
+    }
+    const std::string_view cutBefore = from > lineStart ? "..." : "";
+    const std::string_view cutAfter = to < lineEnd ? "..." : "";
+    std::string out = "    ";
+    out.append(cutBefore).append(text, from, to - from).append(cutAfter) += '\n';
+    if (width > 0) {
+        out += "    ";
+        out.append(cutBefore.size(), ' ');
+        for (size_t i = from; i < at; ++i)
+            out += text[i] == '\t' ? '\t' : ' ';
+        const size_t shown = std::min(width, to > at ? to - at : 0);
+        out.append(on).append(std::max<size_t>(shown, 1), '^').append(off) += '\n';
+    }
+    return out;
+}
+
 } // namespace
 
 bool colourErrors() {
@@ -85,21 +130,9 @@ std::string errorDetails(const ScriptError& error, bool colour) {
     if (at == std::string::npos || at >= text.size()) {
         out = "  in " + path + (at == text.size() && width == 0 ? ", at its end" : "") + "\n";
     } else {
-        const size_t lineStart =
-            text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
-        size_t lineEnd = text.find('\n', at);
-        if (lineEnd == std::string::npos) lineEnd = text.size();
         const long physical = 1 + long(std::count(text.begin(), text.begin() + long(at), '\n'));
-        std::string source = text.substr(lineStart, lineEnd - lineStart);
-        if (!source.empty() && source.back() == '\r') source.pop_back();
-        out = "  in " + path + ", line " + std::to_string(physical) + ":\n    " + source + "\n";
-        if (width > 0) {
-            std::string pad;
-            for (size_t i = lineStart; i < at; ++i)
-                pad += text[i] == '\t' ? '\t' : ' ';
-            const size_t shown = std::min(width, lineEnd - at);
-            out += "    " + pad + on + std::string(std::max<size_t>(shown, 1), '^') + off + "\n";
-        }
+        out = "  in " + path + ", line " + std::to_string(physical) + ":\n" +
+              excerpt(text, at, width, on, off);
     }
     if (!hint.empty()) out += std::string("  ") + on + hint + off + "\n";
     return out;

@@ -4,6 +4,7 @@
 #include "runtime/Sandbox.h"
 #include "runtime/Value.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -20,6 +21,53 @@ size_t readLimit() {
 
 void readTooLarge() {
     throw std::bad_alloc();
+}
+
+ReadText::ReadText(std::string start) {
+    if (start.size() > limit) readTooLarge();
+    size_ = start.size();
+    blocks.push_back(std::move(start));
+}
+
+void ReadText::append(const char* data, size_t n) {
+    if (n > limit - size_) readTooLarge();
+    while (n > 0) {
+        if (blocks.empty() || blocks.back().size() >= blockSize) {
+            // The first block grows as a string does, so that a short text takes little room;
+            // the others are made whole.
+            blocks.emplace_back();
+            if (blocks.size() > 1) blocks.back().reserve(blockSize);
+        }
+        std::string& last = blocks.back();
+        const size_t part = std::min(n, blockSize - last.size());
+        last.append(data, part);
+        size_ += part;
+        data += part;
+        n -= part;
+    }
+}
+
+std::string ReadText::take() {
+    if (blocks.size() == 1) return std::move(blocks.front());
+    std::string text;
+    text.reserve(size_);
+    for (std::string& block : blocks) {
+        text += block;
+        std::string().swap(block);
+    }
+    return text;
+}
+
+Value ReadText::takeValue() {
+    if (blocks.empty()) return Value(Type::String, std::string_view());
+    // A text of one block may read as a number or a truth value, which a value holds as such.
+    Value value(Type::String, blocks.front());
+    std::string().swap(blocks.front());
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        value.appendText(blocks[i]);
+        std::string().swap(blocks[i]);
+    }
+    return value;
 }
 
 namespace {
@@ -57,14 +105,15 @@ bool readWholeFile(const std::string& path, std::string& text) {
         if (got < size) return true; // it shrank, or the read failed: what there was
     }
     // Devices and pipes have no size to check up front, and files may grow while read.
+    ReadText all(std::move(text));
     char buf[1 << 16];
     for (;;) {
         const ssize_t n = ::read(file.fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        if (size_t(n) > limit - text.size()) readTooLarge();
-        text.append(buf, size_t(n));
+        all.append(buf, size_t(n));
     }
+    text = all.take();
     return true;
 }
 

@@ -49,7 +49,7 @@ Value vok(Value*, Context&) {
 Value readFileFn(Value* args, Context&) {
     const Value& name = args[0];
     if (name.type() != Type::String) throw RuntimeError("read_file() requires string filename");
-    return Value(Type::String, readFirstMeaningfulLine(name.data()));
+    return readFirstMeaningfulLine(name.data());
 }
 
 Value httpGetFn(Value* args, Context&) {

@@ -27,16 +27,14 @@ int nextByte(std::FILE* f) {
     }
 }
 
-// Reads one line (without its newline) from `f`; false at end of input or on a read error.
-bool readLine(std::FILE* f, std::string& line) {
-    line.clear();
+// Reads one line (without its newline) from `f` into `line`; false at end of input or on a read
+// error.
+bool readLine(std::FILE* f, ReadText& line) {
     int c;
     bool any = false;
-    const size_t limit = readLimit();
     while ((c = nextByte(f)) != EOF) {
         any = true;
         if (c == '\n') return true;
-        if (line.size() == limit) readTooLarge();
         line.push_back(char(c));
     }
     return any && !std::ferror(f);
@@ -45,23 +43,24 @@ bool readLine(std::FILE* f, std::string& line) {
 } // namespace
 
 Value readInput() {
-    std::string line;
+    ReadText line;
     readLine(stdin, line);
-    return Value(Type::String, line);
+    return line.takeValue();
 }
 
-std::string readFirstMeaningfulLine(const std::string& path) {
+Value readFirstMeaningfulLine(const std::string& path) {
+    const Value none(Type::String, std::string_view());
     // A name with a zero byte cannot name a file; opening its prefix would read the wrong one.
-    if (path.find('\0') != std::string::npos || !fileAllowed(path)) return std::string();
+    if (path.find('\0') != std::string::npos || !fileAllowed(path)) return none;
     // Closed on every way out, a line too long to hold included.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"),
                                                             std::fclose);
-    if (!f) return std::string();
-    std::string line;
-    while (readLine(f.get(), line)) {
-        if (!line.empty() && line[0] != '#') return line;
+    if (!f) return none;
+    for (;;) {
+        ReadText line;
+        if (!readLine(f.get(), line)) return none;
+        if (line.size() != 0 && line.front() != '#') return line.takeValue();
     }
-    return std::string();
 }
 
 } // namespace zivorev

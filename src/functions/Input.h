@@ -9,8 +9,8 @@ namespace zivorev {
 // `input()`: one line of standard input without its newline; the empty text at end of input.
 Value readInput();
 
-// The first line of the file that is neither empty nor starts with "#"; the empty text when there
-// is none or the file cannot be read. Reads no further than that line.
-std::string readFirstMeaningfulLine(const std::string& path);
+// The first line of the file that is neither empty nor starts with "#", as a string value; the
+// empty text when there is none or the file cannot be read. Reads no further than that line.
+Value readFirstMeaningfulLine(const std::string& path);
 
 } // namespace zivorev

@@ -433,16 +433,14 @@ std::string httpGet(const std::string& url, std::chrono::milliseconds stallTimeo
     // Only the child may hold the write end, or the read below would never see end of data.
     writeEnd.reset();
 
-    std::string output;
-    const std::size_t limit = readLimit();
+    ReadText output;
     char buffer[4096];
     Clock::time_point deadline = Clock::now() + stallTimeout;
     for (;;) {
         // A server that sends nothing more ends the fetch at the deadline; ~Child ends curl.
-        if (!readableBefore(readEnd.get(), deadline)) return output;
+        if (!readableBefore(readEnd.get(), deadline)) return output.take();
         ssize_t n = read(readEnd.get(), buffer, sizeof buffer);
         if (n > 0) {
-            if (static_cast<std::size_t>(n) > limit - output.size()) readTooLarge();
             output.append(buffer, static_cast<std::size_t>(n));
             deadline = Clock::now() + stallTimeout;
         } else if (n == 0 || errno != EINTR) {
@@ -451,7 +449,7 @@ std::string httpGet(const std::string& url, std::chrono::milliseconds stallTimeo
     }
     readEnd.reset();
     child.waitBefore(deadline);
-    return output;
+    return output.take();
 }
 
 std::string jsonGet(std::string_view text, std::string_view key) {

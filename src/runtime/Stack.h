@@ -24,6 +24,14 @@ inline constexpr size_t stackSize = size_t(4) << 30;
 inline constexpr size_t stackSize = size_t(256) << 20;
 #endif
 
+// The most the stack takes under a limit on the address space, where every byte of it is a byte
+// less for the script's data: tens of thousands of nested calls.
+#ifdef ZIVOREV_BIG_FRAMES
+inline constexpr size_t limitedStackSize = size_t(64) << 20;
+#else
+inline constexpr size_t limitedStackSize = size_t(16) << 20;
+#endif
+
 // Where the address space is short, halving stacks are tried down to this one, before the run
 // falls back to the stack of the thread that started it.
 inline constexpr size_t smallestStack = size_t(256) << 10;

@@ -40,6 +40,25 @@ bool canonicalInt(std::string_view text, int32_t& out) {
     return true;
 }
 
+// Room set aside for a text that is being appended to: half its size, so that appending piece by
+// piece seldom copies it, but no more than 8 MiB, which a long text held by a variable keeps for
+// ever and which counts as used under a limit on the address space.
+size_t growthRoom(size_t size) {
+    constexpr size_t most = size_t(8) << 20;
+    return size / 2 < most ? size / 2 : most;
+}
+
+// A copy of `text` with room for `total` bytes and more to grow into. The room is only worth
+// having while memory is plentiful; where it is short (under a limit on the address space) the
+// copy takes just `total`.
+StrRep* makeWithRoom(std::string_view text, size_t total) {
+    try {
+        return StrRep::make(text, total + growthRoom(total));
+    } catch (const std::bad_alloc&) {
+        return StrRep::make(text, total);
+    }
+}
+
 } // namespace
 
 Type typeFromName(std::string_view name) {
@@ -106,16 +125,20 @@ void Value::appendText(std::string_view tail) {
         TextBuf buf;
         std::string_view current = text(buf);
         const size_t total = current.size() + tail.size();
-        StrRep* fresh = StrRep::make(current, total < 32 ? 32 : total + total / 2);
+        StrRep* fresh = total < 32 ? StrRep::make(current, 32) : makeWithRoom(current, total);
         release();
         str = fresh;
         head = pack(type(), Rep::Str, 0);
     } else if (size_t(str->size) + tail.size() > str->capacity) {
         const size_t total = size_t(str->size) + tail.size();
         if (total > StrRep::maxSize) throw std::bad_alloc();
-        size_t cap = total + total / 2;
+        size_t cap = total + growthRoom(total);
         if (cap > StrRep::maxSize) cap = total;
         auto* grown = static_cast<StrRep*>(std::realloc(str, offsetof(StrRep, bytes) + cap + 1));
+        if (!grown && cap > total) {
+            cap = total;
+            grown = static_cast<StrRep*>(std::realloc(str, offsetof(StrRep, bytes) + cap + 1));
+        }
         if (!grown) throw std::bad_alloc();
         str = grown;
         str->capacity = uint32_t(cap);

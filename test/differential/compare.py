@@ -44,8 +44,8 @@ def limit_child():
 def run_one(binary, folder, timeout):
     """Returns (stdout, stderr, status); status is the exit code, a negative signal number, or
     'timeout'. Output goes to files outside the program's folder, so that a program printing
-    without end fills a file up to OUTPUT_BYTES (and is then stopped by SIGXFSZ) rather than
-    this process's memory."""
+    without end fills a file up to OUTPUT_BYTES (and then ends with its error that the file is
+    too large) rather than this process's memory."""
     with tempfile.TemporaryDirectory(prefix="vokdiff-out-") as outdir:
         out_path, err_path = os.path.join(outdir, "out"), os.path.join(outdir, "err")
         with open(out_path, "wb") as out, open(err_path, "wb") as err:

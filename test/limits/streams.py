@@ -3,14 +3,16 @@
 
   streams.py <zivorev>
 
-A write that fails for any reason but a reader that went away is reported, with status 1. A
-non-blocking standard output whose reader is slow loses no line, and a non-blocking standard
-input that has no data yet is waited for instead of being taken for its end. A script read from
-a FIFO is read once: an error in it is reported without reading it again.
+A write that fails for any reason but a reader that went away (a full device, a limit on the
+size of files) is reported, with status 1. A non-blocking standard output whose reader is slow
+loses no line, and a non-blocking standard input that has no data yet is waited for instead of
+being taken for its end. A script read from a FIFO is read once: an error in it is reported
+without reading it again.
 """
 
 import fcntl
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -58,6 +60,24 @@ class Streams(unittest.TestCase):
                                     timeout=TIMEOUT)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr, b"Error: cannot write output: No space left on device\n")
+
+    def test_file_size_limit_is_reported(self):
+        # Under ulimit -f the write that reaches the limit is cut short and the next one fails.
+        path = script(self.dir.name,
+                      "int i = 0;\nwhile (i < 100000) {\n    print(i);\n    i++;\n}\n")
+        limit = 4096
+        out_path = os.path.join(self.dir.name, "out.txt")
+        with open(out_path, "wb") as out:
+            result = subprocess.run(
+                [ZIVOREV, path], stdout=out, stderr=subprocess.PIPE, timeout=TIMEOUT,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"Error: cannot write output: File too large\n")
+        with open(out_path, "rb") as f:
+            written = f.read()
+        self.assertEqual(len(written), limit)
+        expected = "".join(f"{i}\n" for i in range(2000)).encode()
+        self.assertEqual(written, expected[:limit])
 
     def test_slow_reader_of_nonblocking_output_gets_every_line(self):
         path = script(self.dir.name,

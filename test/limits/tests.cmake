@@ -65,5 +65,18 @@ add_test(NAME limits/read_bound
                  $<TARGET_FILE:zivorev-small-memory> ${sanitized})
 # Each of its runs holds a few hundred MiB.
 set_tests_properties(limits/read_bound PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+# How much endless reads hold on their way to that bound.
+add_test(NAME limits/read_peak
+         COMMAND ${Python3_EXECUTABLE} ${ZIVOREV_LIMITS_DIR}/read-peak.py $<TARGET_FILE:zivorev>
+                 $<TARGET_FILE:zivorev-small-memory> ${sanitized})
+set_tests_properties(limits/read_peak PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 add_test(NAME limits/memory COMMAND bash ${ZIVOREV_LIMITS_DIR}/memory.sh $<TARGET_FILE:zivorev>
                                     ${ZIVOREV_SCRIPTS_DIR}/limits ${sanitized})
+# Scripts under limits on the address space: a little above what they need, and running out of
+# memory in their first statement.
+add_test(NAME limits/caps COMMAND ${Python3_EXECUTABLE} ${ZIVOREV_LIMITS_DIR}/caps.py
+                                  $<TARGET_FILE:zivorev> ${sanitized})
+set_tests_properties(limits/caps PROPERTIES TIMEOUT 300)
+# Error reports of lines of megabytes.
+add_test(NAME limits/long_lines COMMAND ${Python3_EXECUTABLE} ${ZIVOREV_LIMITS_DIR}/long-lines.py
+                                        $<TARGET_FILE:zivorev>)

@@ -2,7 +2,9 @@
 
 #include "functions/Builtins.h"
 #include "functions/Function.h"
+#include "runtime/Error.h"
 #include "runtime/Operators.h"
+#include "runtime/Stack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +195,14 @@ private:
     // left is read before a right side that runs anything, since that may change it.
     void operands(const syntax::BinOpNode& op, uint32_t dst, Operand& l, Operand& r);
     Operand binary(const syntax::BinOpNode& op, uint32_t dst);
+    // The operator on operands had already, into `dst` (or a register of its own above `mark`),
+    // or folded into a constant.
+    Operand combine(Op op, Operand l, Operand r, uint32_t dst, uint32_t mark);
+    // Nesting the parser accepts can still be deeper than the stack left for compiling it.
+    void guard(const syntax::Node& n) {
+        if (stackExhausted())
+            throw RuntimeError("Parser Error: Nesting too deep at line " + std::to_string(n.line));
+    }
     void into(const syntax::Node& e, uint32_t dst);
     void call(const syntax::FuncCallNode& call, uint32_t dst);
     // Jumps (to be patched) when the condition's truth is `holds`.
@@ -270,32 +280,57 @@ void Compiler::operands(const syntax::BinOpNode& op, uint32_t dst, Operand& l, O
 }
 
 Operand Compiler::binary(const syntax::BinOpNode& op, uint32_t dst) {
+    // A chain such as a + b + c + ... is as deep as it is long, on its left: it is taken from its
+    // innermost operator outwards, without recursing once per operator.
+    std::vector<const syntax::BinOpNode*> spine{&op};
+    while (spine.back()->left->kind == Kind::BinOp && !readInPlace(*spine.back()->left))
+        spine.push_back(&spine.back()->left->as<syntax::BinOpNode>());
     const uint32_t mark = top;
-    Operand l, r;
-    operands(op, dst, l, r);
+    Operand result;
+    for (size_t k = spine.size(); k-- > 0;) {
+        const syntax::BinOpNode& n = *spine[k];
+        Operand l, r;
+        if (k + 1 == spine.size()) {
+            operands(n, dst, l, r);
+        } else {
+            l = result;
+            if (!l.isReg() && dst != noReg && !readInPlace(*n.right)) {
+                into(*n.right, dst);
+                r = Operand::reg(dst);
+            } else {
+                r = operand(*n.right);
+            }
+        }
+        result = combine(n.op, l, r, dst, mark);
+    }
+    return result;
+}
+
+Operand Compiler::combine(Op op, Operand l, Operand r, uint32_t dst, uint32_t mark) {
     const auto a = foldable(l), b = foldable(r);
     if (a && b) {
         try {
-            Value v = ops::binaryAny(op.op, *a, *b, nullptr);
+            Value v = ops::binaryAny(op, *a, *b, nullptr);
             top = mark;
             return constant(std::move(v));
         } catch (const std::exception&) {
             // Left to fail when it runs, where the error is placed.
         }
     }
-    l = asNumber(op.op, l);
-    r = asNumber(op.op, r);
+    l = asNumber(op, l);
+    r = asNumber(op, r);
     uint32_t target = dst;
     if (target == noReg) target = l.isReg() && l.regIndex() >= mark ? l.regIndex() : temp();
-    if (op.op == Op::And || op.op == Op::Or)
-        emit(instr(Opcode::Logic, 0, uint16_t(op.op), target, l, r));
+    if (op == Op::And || op == Op::Or)
+        emit(instr(Opcode::Logic, 0, uint16_t(op), target, l, r));
     else
-        emit(instr(shaped(arithmeticOpcode(op.op), l, r), 0, 0, target, l, r));
+        emit(instr(shaped(arithmeticOpcode(op), l, r), 0, 0, target, l, r));
     top = target >= mark && target != dst ? target + 1 : mark;
     return Operand::reg(target);
 }
 
 void Compiler::into(const syntax::Node& e, uint32_t dst) {
+    guard(e);
     switch (e.kind) {
     case Kind::BinOp: {
         const Operand o = binary(e.as<syntax::BinOpNode>(), dst);
@@ -444,6 +479,7 @@ void Compiler::discard(const syntax::Node& e) {
 
 void Compiler::body(const syntax::Node& n) {
     if (n.dropped) return;
+    guard(n);
     const uint32_t mark = top;
     switch (n.kind) {
     case Kind::FuncDef: // registered while it was parsed
