@@ -1,8 +1,7 @@
 #pragma once
-// One script file as the checker sees it: its tokens and whether the interpreter's own parser
+// One script file as the checker sees it: its text and whether the interpreter's own parser
 // accepts it.
 #include "Finding.h"
-#include "Lexer.h"
 
 #include <optional>
 #include <string>
@@ -13,8 +12,8 @@ namespace zivorev::check {
 struct Source {
     std::string path;        // as shown in findings
     std::string currentFile; // what its includes are resolved against
-    TokenList tokens;
-    bool parsed = false; // no lexical or syntax error: the walk may trust the grammar
+    std::string text;        // as read: each walk lexes a copy, since lexing writes over it
+    bool parsed = false;     // no lexical or syntax error: the walk may trust the grammar
 };
 
 // Reads, tokenizes and parses `path` without running any of it: includes are not followed and

@@ -12,16 +12,35 @@ namespace zivorev::check {
 
 using namespace walk;
 
-void Walker::conversion(const Token& op, std::string_view how, const Shape& value, Conversion c) {
+namespace {
+
+std::string_view operatorText(const syntax::Node& op) {
+    return op.kind == syntax::Kind::PostInc ? "++" : lexeme(op.as<syntax::BinOpNode>().op);
+}
+
+} // namespace
+
+std::string_view Walker::keep(std::string_view name) {
+    return *program.facts.spellings.emplace(name).first;
+}
+
+NameFacts& Walker::factsOf(std::string_view name) {
+    auto& names = program.facts.names;
+    if (const auto found = names.find(name); found != names.end()) return found->second;
+    return names[keep(name)];
+}
+
+void Walker::conversion(const syntax::Node& op, std::string_view how, const Shape& value,
+                        Conversion c) {
     std::string stops(how.empty() ? conversionName(c) : how);
-    program.report(file, op.line, code::failedConversion,
-                   quoted(tokenText(op)) + " reads " + describe(value) +
+    program.report(file, operatorLine(op), code::failedConversion,
+                   quoted(operatorText(op)) + " reads " + describe(value) +
                        " as a number, which fails: the run stops with \"" + stops + "\"");
 }
 
-Shape Walker::arithmetic(const Token& op, const Shape& left, const Shape& right) {
+Shape Walker::arithmetic(const syntax::Node& op, const Shape& left, const Shape& right) {
     const bool report = checking() && live();
-    const bool plus = tokenText(op) == "+";
+    const bool plus = operatorText(op) == "+";
     if (plus && (left.ty == Ty::String || right.ty == Ty::String))
         return {Ty::String, Tx::Unknown, {}, {}};
     const bool known = left.ty != Ty::Unknown && right.ty != Ty::Unknown;
@@ -50,7 +69,7 @@ Shape Walker::arithmetic(const Token& op, const Shape& left, const Shape& right)
     return {};
 }
 
-void Walker::compare(const Token& op, const Shape& left, const Shape& right) {
+void Walker::compare(const syntax::BinOpNode& op, const Shape& left, const Shape& right) {
     auto empty = [](const Shape& s) { return s.tx == Tx::Exact && s.text.empty(); };
     if (empty(left) || empty(right))
         for (Loop& loop : loops)
@@ -89,9 +108,9 @@ Shape Walker::call(std::string_view name, size_t args, int32_t line) {
                            ": the call fails with \"Args count mismatch for '" + std::string(name) +
                            "'\"");
     } else if (frames.empty()) {
-        pending.push_back({name, args, line});
+        pending.push_back({found->first, args, line});
     } else {
-        frames.back().calls.push_back(name);
+        frames.back().calls.push_back(found->first);
     }
     return {};
 }
@@ -125,7 +144,7 @@ void Walker::declare(std::string_view name, Ty type, const Shape& value, bool gl
             loop.fed.push_back(name);
     if (!global && !frames.empty()) frames.back().declared.push_back(name);
     if (checking()) return;
-    NameFacts& facts = program.facts.names[name];
+    NameFacts& facts = factsOf(name);
     facts.declared = true;
     facts.types |= bit(type);
     facts.stored = true;
@@ -139,7 +158,7 @@ void Walker::write(std::string_view name, const Shape& value, int32_t line, cons
         for (Loop& loop : loops)
             loop.fed.push_back(name);
     if (!checking()) {
-        NameFacts& facts = program.facts.names[name];
+        NameFacts& facts = factsOf(name);
         facts.stored = true;
         facts.onlyBools = facts.onlyBools && value.tx == Tx::Boolean;
         return;
@@ -158,17 +177,19 @@ void Walker::write(std::string_view name, const Shape& value, int32_t line, cons
     if (!frames.empty()) frames.back().writes.push_back({name, line, what});
 }
 
-void Walker::increment(std::string_view name, const Token& op) {
+void Walker::increment(const syntax::PostIncNode& op) {
+    const std::string_view name = op.name;
     const char* what = inForHeader ? "loops over" : "increments";
     if (!checking()) {
         write(name, intShape(), op.line, what);
         return;
     }
     if (!live()) return;
-    const Shape value = read(name, op.line);
+    const int32_t line = operatorLine(op);
+    const Shape value = read(name, line);
     if (value.name.empty()) return; // declared nowhere: reported by the read
     if (mustFail(value, Conversion::Stoi)) conversion(op, {}, value, Conversion::Stoi);
-    if (!frames.empty()) frames.back().writes.push_back({name, op.line, what});
+    if (!frames.empty()) frames.back().writes.push_back({name, line, what});
 }
 
 void Walker::array(std::string_view name, int32_t line) {
@@ -180,9 +201,10 @@ void Walker::array(std::string_view name, int32_t line) {
                        std::string(name) + "' not found!\"");
 }
 
-void Walker::index(const Shape& value, const Token& at) {
+// `access` is a get or a set: the index starts with the token after `name ,`.
+void Walker::index(const Shape& value, const syntax::Node& access) {
     if (!checking() || !live() || !mustFail(value, Conversion::Stoi)) return;
-    program.report(file, at.line, code::failedConversion,
+    program.report(file, tokenOf(access, 4).line, code::failedConversion,
                    "an array index reads " + describe(value) +
                        " as a number, which fails: the run stops with \"stoi\"");
 }
