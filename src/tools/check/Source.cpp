@@ -1,6 +1,8 @@
 #include "Source.h"
 
+#include "Gathered.h"
 #include "StatementReader.h"
+#include "Walker.h"
 
 #include "Include.h"
 #include "runtime/Error.h"
@@ -64,7 +66,7 @@ std::optional<Source> loadSource(const std::string& path, const std::string& cur
                                  bool included, std::vector<Finding>& findings) {
     std::string text;
     if (!readWholeFile(path, text)) return std::nullopt;
-    Source source{tidy(path), currentFile, std::move(text), false};
+    Source source{tidy(path), currentFile, std::move(text), false, {}};
     auto report = [&](const Failure& failure, int32_t fallbackLine) {
         findings.push_back({source.path, messageLine(failure.message, fallbackLine),
                             Severity::Error, code::syntax, failure.message});
@@ -73,14 +75,18 @@ std::optional<Source> loadSource(const std::string& path, const std::string& cur
     // The text is lexed as it is parsed. The interpreter looks for lexical errors in the whole text
     // before it parses any of it, so after a failed parse a scan of the whole text tells which
     // error it would report.
+    // The same parse gathers what the file declares and defines.
     std::optional<StatementReader> reader;
+    auto gathered = std::make_shared<Gathered>();
     std::optional<Failure> parseFailure = attempt([&] {
         reader.emplace(std::make_unique<Lexer>(source.text), currentFile, included);
-        while (reader->next()) {
-        }
+        Walker gathering(*gathered, *reader);
+        while (syntax::NodePtr node = reader->next())
+            gathering.gather(*node);
     });
     if (!parseFailure) {
         source.parsed = true;
+        source.gathered = std::move(gathered);
         return source;
     }
     const int32_t parseLine = reader ? reader->current().line : 1;

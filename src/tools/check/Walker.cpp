@@ -27,10 +27,12 @@ using syntax::VarDeclNode;
 using syntax::WhileNode;
 
 bool Walker::run() {
+    if (program->phase == Phase::Gather) return takeGathered();
     try {
-        reader.emplace(std::make_unique<Lexer>(file.text), file.currentFile, included);
+        own.emplace(std::make_unique<Lexer>(file->text), file->currentFile, included);
+        reader = &*own;
         // Each statement's tree goes before the next is parsed.
-        while (NodePtr node = reader->next()) {
+        while (NodePtr node = own->next()) {
             statement(*node);
             flushCalls();
         }
@@ -42,6 +44,40 @@ bool Walker::run() {
         return false;
     }
     return true;
+}
+
+// The facts are the program's when every file it reaches has given its own. Where each function
+// is first defined, and what the includes bring, follows the order of the run.
+bool Walker::takeGathered() {
+    const Gathered& gathered = *file->gathered;
+    for (const auto& [name, from] : gathered.facts.names) {
+        NameFacts& to = facts.names[name];
+        to.declared = to.declared || from.declared;
+        to.types |= from.types;
+        to.stored = to.stored || from.stored;
+        to.onlyBools = to.onlyBools && from.onlyBools;
+        to.topLevel = to.topLevel || from.topLevel;
+        to.local = to.local || from.local;
+    }
+    for (const auto& [name, counts] : gathered.facts.functions)
+        facts.functions[name].insert(counts.begin(), counts.end());
+    facts.arrays.insert(gathered.facts.arrays.begin(), gathered.facts.arrays.end());
+    for (const Gathered::Step& step : gathered.steps) {
+        if (step.include)
+            program->include(*file, step.name, step.line);
+        else
+            facts.definedAt.try_emplace(step.name, file, step.line);
+    }
+    return gathered.complete;
+}
+
+void Walker::gather(const Node& node) {
+    if (!record->complete) return;
+    try {
+        statement(node);
+    } catch (const Abort&) {
+        record->complete = false;
+    }
 }
 
 const Token& Walker::tokenOf(uint64_t offset, size_t after) const {
@@ -61,14 +97,14 @@ void Walker::dropping(const Node& node, const char* what, std::string_view name)
         statement += quoted(name);
     }
     if (frames.empty())
-        program.report(file, node.line, code::droppedByInclude,
-                       statement + " never runs: an included file keeps only declarations, "
-                                   "functions and return statements");
+        program->report(*file, node.line, code::droppedByInclude,
+                        statement + " never runs: an included file keeps only declarations, "
+                                    "functions and return statements");
     else
-        program.report(file, node.line, code::droppedByInclude,
-                       "function " + quoted(frames.back().name) + " loses " + statement +
-                           " when its file is included: inside it, only declarations and return "
-                           "statements run");
+        program->report(*file, node.line, code::droppedByInclude,
+                        "function " + quoted(frames.back().name) + " loses " + statement +
+                            " when its file is included: inside it, only declarations and return "
+                            "statements run");
 }
 
 void Walker::statement(const Node& node) {
@@ -77,7 +113,10 @@ void Walker::statement(const Node& node) {
     switch (node.kind) {
     case Kind::Include:
         // An include acts while it is parsed, wherever it stands.
-        program.include(file, node.as<IncludeNode>().name, node.line);
+        if (checking())
+            program->include(*file, node.as<IncludeNode>().name, node.line);
+        else
+            record->steps.push_back({true, keep(node.as<IncludeNode>().name), node.line});
         break;
     case Kind::Using:
         break;
@@ -109,7 +148,7 @@ void Walker::statement(const Node& node) {
         ifStatement(node.as<IfNode>());
         break;
     case Kind::ArrayDecl:
-        if (!checking()) program.facts.arrays.insert(keep(node.as<ArrayDeclNode>().name));
+        if (!checking()) facts.arrays.insert(keep(node.as<ArrayDeclNode>().name));
         break;
     case Kind::ArraySet:
         arraySet(node.as<ArraySetNode>());
@@ -163,9 +202,9 @@ void Walker::globalDeclaration(const VarDeclNode& node) {
     } else {
         const Token& typeToken = tokenOf(node, 1);
         if (typeToken.type != TokenType::KwVoid && checking())
-            program.report(file, typeToken.line, code::notAType,
-                           quoted(typeToken.text) + " is no type: the global " + quoted(node.name) +
-                               " gets no type and acts as an int");
+            program->report(*file, typeToken.line, code::notAType,
+                            quoted(typeToken.text) + " is no type: the global " +
+                                quoted(node.name) + " gets no type and acts as an int");
     }
     declare(node.name, type, value, true);
 }
@@ -178,10 +217,10 @@ void Walker::functionDefinition(const FuncDefNode& def) {
         if (checking()) {
             const Token& typeToken = tokenOf(param.offset);
             if (!isTypeKeyword(typeToken.type))
-                program.report(file, typeToken.line, code::notAType,
-                               quoted(param.type) + " is no type: parameter " + quoted(param.name) +
-                                   " of " + quoted(name) +
-                                   " takes it as its type name and acts as an int");
+                program->report(*file, typeToken.line, code::notAType,
+                                quoted(param.type) + " is no type: parameter " +
+                                    quoted(param.name) + " of " + quoted(name) +
+                                    " takes it as its type name and acts as an int");
         } else {
             NameFacts& facts = factsOf(param.name);
             facts.declared = true;
@@ -212,24 +251,23 @@ void Walker::functionDefinition(const FuncDefNode& def) {
     endFrame(done);
 
     if (checking()) {
-        const std::string_view kept = keep(name);
-        program.defined.insert(kept);
-        program.calls[kept] = done.calls;
+        const auto known = facts.functions.find(name);
+        const std::string_view kept = known != facts.functions.end() ? known->first : keep(name);
+        program->defined.insert(kept);
+        program->calls[kept] = done.calls;
     } else {
-        program.facts.functions[keep(name)].insert(def.params.size());
+        facts.functions[keep(name)].insert(def.params.size());
         // Where the name stands, which may be below the type.
-        if (!program.facts.definedAt.count(name))
-            program.facts.definedAt.emplace(keep(name),
-                                            std::make_pair(&file, tokenOf(def, 1).line));
+        record->steps.push_back({false, keep(name), tokenOf(def, 1).line});
     }
 }
 
 void Walker::returnStatement(const ReturnNode& node) {
     if (node.expr) expression(*node.expr);
     if (checking() && live() && frames.empty())
-        program.report(file, node.line, code::returnOutsideFunction,
-                       "return outside any function: the run stops here with \"Runtime Error: "
-                       "return outside a function\"");
+        program->report(*file, node.line, code::returnOutsideFunction,
+                        "return outside any function: the run stops here with \"Runtime Error: "
+                        "return outside a function\"");
 }
 
 void Walker::whileStatement(const WhileNode& node) {

@@ -3,6 +3,10 @@
 // parser has made it, that tells the program what each statement does: declarations, definitions,
 // calls, reads, writes, loops, returns, and the shapes of the values that operators combine.
 // It runs only over files the parser has accepted.
+//
+// What a file declares and defines is gathered once, by the parse that loads it (see Gathered);
+// the check phase of each program walks the file again.
+#include "Gathered.h"
 #include "Program.h"
 #include "Shape.h"
 #include "StatementReader.h"
@@ -18,12 +22,19 @@ namespace zivorev::check {
 
 class Walker {
 public:
+    // The walk of `file` for `program`: in the gather phase, what was gathered when the file was
+    // loaded; in the check phase, the file's trees.
     Walker(Program& program, Source& file, bool included)
-        : program(program), file(file), included(included) {}
+        : program(&program), file(&file), facts(program.facts), included(included) {}
+    // Gathers what a file declares and defines into `into`, from the statements `reader` reads.
+    Walker(Gathered& into, const StatementReader& reader)
+        : record(&into), facts(into.facts), included(false), reader(&reader) {}
 
     // Walks the whole file; false when it met something it does not follow (then nothing is
     // certain about the rest).
     bool run();
+    // One top-level statement of the file being gathered.
+    void gather(const syntax::Node& statement);
 
 private:
     struct Write {
@@ -55,9 +66,9 @@ private:
         int32_t line;
     };
 
-    bool checking() const { return program.phase == Phase::Check; }
+    bool checking() const { return record == nullptr; }
     // Checks that rely on knowing every declaration and definition of the script.
-    bool whole() const { return checking() && program.complete; }
+    bool whole() const { return checking() && program->complete; }
     // Code that runs when its statement runs: not dropped by an inclusion.
     bool live() const { return dropped == 0; }
 
@@ -104,10 +115,15 @@ private:
     void flushCalls();
     std::string definedWhere(std::string_view name) const;
 
-    Program& program;
-    Source& file;
+    bool takeGathered();
+
+    Program* const program = nullptr; // the checks' program
+    Source* const file = nullptr;     // the file checked
+    Gathered* const record = nullptr; // or where the gathering goes
+    ProgramFacts& facts;              // the program's, or the record's
     const bool included;
-    std::optional<StatementReader> reader; // over the file while it is walked
+    std::optional<StatementReader> own;      // over the file checked
+    const StatementReader* reader = nullptr; // over the file walked, for its tokens
     size_t depth = 0;
     int dropped = 0; // > 0 inside a statement the inclusion drops
     bool inForHeader = false;
