@@ -129,12 +129,12 @@ Shape Walker::read(std::string_view name, int32_t line) {
                                 std::string(name) + "' not found!\"");
         return {};
     }
-    const NameFacts& facts = found->second;
+    const NameFacts& known = found->second;
     Shape shape;
     shape.name = name;
     for (Ty ty : {Ty::Int, Ty::Float, Ty::String, Ty::Bool, Ty::Void, Ty::Other})
-        if (facts.types == bit(ty)) shape.ty = ty;
-    if (facts.stored && facts.onlyBools) shape.tx = Tx::Boolean;
+        if (known.types == bit(ty)) shape.ty = ty;
+    if (known.stored && known.onlyBools) shape.tx = Tx::Boolean;
     return shape;
 }
 
@@ -144,13 +144,13 @@ void Walker::declare(std::string_view name, Ty type, const Shape& value, bool gl
             loop.fed.push_back(name);
     if (!global && !frames.empty()) frames.back().declared.push_back(name);
     if (checking()) return;
-    NameFacts& facts = factsOf(name);
-    facts.declared = true;
-    facts.types |= bit(type);
-    facts.stored = true;
-    facts.onlyBools = facts.onlyBools && value.tx == Tx::Boolean;
-    if (global || (frames.empty() && !inForHeader)) facts.topLevel = true;
-    if (!global && !frames.empty()) facts.local = true;
+    NameFacts& known = factsOf(name);
+    known.declared = true;
+    known.types |= bit(type);
+    known.stored = true;
+    known.onlyBools = known.onlyBools && value.tx == Tx::Boolean;
+    if (global || (frames.empty() && !inForHeader)) known.topLevel = true;
+    if (!global && !frames.empty()) known.local = true;
 }
 
 void Walker::write(std::string_view name, const Shape& value, int32_t line, const char* what) {
@@ -158,9 +158,9 @@ void Walker::write(std::string_view name, const Shape& value, int32_t line, cons
         for (Loop& loop : loops)
             loop.fed.push_back(name);
     if (!checking()) {
-        NameFacts& facts = factsOf(name);
-        facts.stored = true;
-        facts.onlyBools = facts.onlyBools && value.tx == Tx::Boolean;
+        NameFacts& known = factsOf(name);
+        known.stored = true;
+        known.onlyBools = known.onlyBools && value.tx == Tx::Boolean;
         return;
     }
     if (!live() || !program->complete) return;

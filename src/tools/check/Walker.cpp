@@ -222,12 +222,12 @@ void Walker::functionDefinition(const FuncDefNode& def) {
                                     quoted(param.name) + " of " + quoted(name) +
                                     " takes it as its type name and acts as an int");
         } else {
-            NameFacts& facts = factsOf(param.name);
-            facts.declared = true;
-            facts.local = true;
-            facts.types |= bit(typeOfWord(param.type));
-            facts.stored = true;
-            facts.onlyBools = false; // an argument can be anything
+            NameFacts& known = factsOf(param.name);
+            known.declared = true;
+            known.local = true;
+            known.types |= bit(typeOfWord(param.type));
+            known.stored = true;
+            known.onlyBools = false; // an argument can be anything
         }
     }
 
