@@ -110,12 +110,12 @@ int32_t Walker::operatorLine(const Node& node) const {
     const auto& op = node.as<BinOpNode>();
     if (op.negation) return node.line;
     size_t at = reader->at(op.right->offset);
+    if (!reader->token(at)) throw Abort{};
+    const Token* t = nullptr;
     do {
         if (at == 0) throw Abort{};
-        --at;
-    } while (reader->token(at) && reader->token(at)->type == TokenType::LParen);
-    const Token* t = reader->token(at);
-    if (!t) throw Abort{};
+        t = reader->token(--at);
+    } while (t->type == TokenType::LParen);
     return t->line;
 }
 

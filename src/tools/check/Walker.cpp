@@ -49,6 +49,7 @@ bool Walker::run() {
 // The facts are the program's when every file it reaches has given its own. Where each function
 // is first defined, and what the includes bring, follows the order of the run.
 bool Walker::takeGathered() {
+    if (!file->gathered) return false; // not parsed: nothing is known of it
     const Gathered& gathered = *file->gathered;
     for (const auto& [name, from] : gathered.facts.names) {
         NameFacts& to = facts.names[name];
