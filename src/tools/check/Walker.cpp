@@ -257,9 +257,11 @@ void Walker::functionDefinition(const FuncDefNode& def) {
         program->defined.insert(kept);
         program->calls[kept] = done.calls;
     } else {
-        facts.functions[keep(name)].insert(def.params.size());
+        auto known = facts.functions.find(name);
+        if (known == facts.functions.end()) known = facts.functions.try_emplace(keep(name)).first;
+        known->second.insert(def.params.size());
         // Where the name stands, which may be below the type.
-        record->steps.push_back({false, keep(name), tokenOf(def, 1).line});
+        record->steps.push_back({false, known->first, tokenOf(def, 1).line});
     }
 }
 
