@@ -57,6 +57,11 @@ public:
 
     // The current token, stepped over; a "Syntax Error" when it is not of the kind `expected`.
     Token consume(TokenType expected);
+    // Lets go of the tokens before the current one (streaming parsers only); `run` does so before
+    // each top-level statement, and so may anyone who parses statement by statement.
+    void dropParsed();
+    // The tokens held: for a streaming parser, those since the last dropParsed and one beyond.
+    const std::vector<Token>& heldTokens() const { return tokens; }
 
 private:
     // The tokens, or for a streaming parser those of the statement being parsed, with at least
@@ -77,8 +82,6 @@ private:
         if (stream) fill();
     }
     void fill();
-    // Lets go of the tokens before the current one (streaming parsers only).
-    void dropParsed();
     void endWithEndOfFile();
     // A node of the syntax tree that starts at the token `at`.
     template <typename T, typename... Args> syntax::Owned<T> node(const Token& at, Args&&... args) {

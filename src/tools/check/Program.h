@@ -46,6 +46,9 @@ struct ProgramFacts {
     std::unordered_set<std::string_view> arrays;
     // Where each function is first defined, in the order of the run.
     std::unordered_map<std::string_view, std::pair<const Source*, int32_t>> definedAt;
+    // The names that the views here and in Program point to: the trees they come from are let
+    // go statement by statement.
+    std::unordered_set<std::string> spellings;
 };
 
 enum class Phase { Gather, Check };

@@ -1,7 +1,10 @@
 #include "Source.h"
 
+#include "Gathered.h"
+#include "StatementReader.h"
+#include "Walker.h"
+
 #include "Include.h"
-#include "Parser.h"
 #include "runtime/Error.h"
 
 #include <climits>
@@ -63,32 +66,36 @@ std::optional<Source> loadSource(const std::string& path, const std::string& cur
                                  bool included, std::vector<Finding>& findings) {
     std::string text;
     if (!readWholeFile(path, text)) return std::nullopt;
-    Source source{tidy(path), currentFile, {}, false};
+    Source source{tidy(path), currentFile, std::move(text), false, {}};
     auto report = [&](const Failure& failure, int32_t fallbackLine) {
         findings.push_back({source.path, messageLine(failure.message, fallbackLine),
                             Severity::Error, code::syntax, failure.message});
     };
 
-    std::optional<Lexer> lexer;
-    lexer.emplace(std::move(text));
-    if (auto failure = attempt([&] { source.tokens = lexer->tokenize(); })) {
-        report(*failure, lexer->currentLine());
+    // The text is lexed as it is parsed. The interpreter looks for lexical errors in the whole text
+    // before it parses any of it, so after a failed parse a scan of the whole text tells which
+    // error it would report.
+    // The same parse gathers what the file declares and defines.
+    std::optional<StatementReader> reader;
+    auto gathered = std::make_shared<Gathered>();
+    std::optional<Failure> parseFailure = attempt([&] {
+        reader.emplace(std::make_unique<Lexer>(source.text), currentFile, included);
+        Walker gathering(*gathered, *reader);
+        while (syntax::NodePtr node = reader->next())
+            gathering.gather(*node);
+    });
+    if (!parseFailure) {
+        source.parsed = true;
+        source.gathered = std::move(gathered);
         return source;
     }
-
-    Parser parser(source.tokens);
-    parser.currentFile = currentFile;
-    parser.isIncluded = included;
-    parser.includeHook = [](std::string, Context&, std::string) {};
-    parser.onFunction = [](const syntax::FuncDefNode&) {};
-    if (auto failure = attempt([&] {
-            while (!parser.atEnd())
-                parser.statement();
-        })) {
-        report(*failure, parser.current().line);
-        return source;
-    }
-    source.parsed = true;
+    const int32_t parseLine = reader ? reader->current().line : 1;
+    reader.reset();
+    Lexer lexer(source.text);
+    if (auto failure = attempt([&] { lexer.check(); }))
+        report(*failure, lexer.currentLine());
+    else
+        report(*parseFailure, parseLine);
     return source;
 }
 

@@ -1,24 +1,27 @@
 #pragma once
-// One script file as the checker sees it: its tokens and whether the interpreter's own parser
+// One script file as the checker sees it: its text and whether the interpreter's own parser
 // accepts it.
 #include "Finding.h"
-#include "Lexer.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zivorev::check {
 
+struct Gathered;
+
 struct Source {
     std::string path;        // as shown in findings
     std::string currentFile; // what its includes are resolved against
-    TokenList tokens;
-    bool parsed = false; // no lexical or syntax error: the walk may trust the grammar
+    std::string text;        // as read: each walk lexes a copy, since lexing writes over it
+    bool parsed = false;     // no lexical or syntax error: the walk may trust the grammar
+    std::shared_ptr<const Gathered> gathered; // what it declares and defines, once parsed
 };
 
-// Reads, tokenizes and parses `path` without running any of it: includes are not followed and
-// nothing is evaluated. A lexical or syntax error becomes a finding with the interpreter's message.
+// Reads and parses `path` without running any of it: includes are not followed and nothing is
+// evaluated. A lexical or syntax error becomes a finding with the interpreter's message.
 // Empty when the file cannot be read.
 std::optional<Source> loadSource(const std::string& path, const std::string& currentFile,
                                  bool included, std::vector<Finding>& findings);

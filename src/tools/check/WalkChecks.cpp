@@ -12,16 +12,35 @@ namespace zivorev::check {
 
 using namespace walk;
 
-void Walker::conversion(const Token& op, std::string_view how, const Shape& value, Conversion c) {
-    std::string stops(how.empty() ? conversionName(c) : how);
-    program.report(file, op.line, code::failedConversion,
-                   quoted(tokenText(op)) + " reads " + describe(value) +
-                       " as a number, which fails: the run stops with \"" + stops + "\"");
+namespace {
+
+std::string_view operatorText(const syntax::Node& op) {
+    return op.kind == syntax::Kind::PostInc ? "++" : lexeme(op.as<syntax::BinOpNode>().op);
 }
 
-Shape Walker::arithmetic(const Token& op, const Shape& left, const Shape& right) {
+} // namespace
+
+std::string_view Walker::keep(std::string_view name) {
+    return *facts.spellings.emplace(name).first;
+}
+
+NameFacts& Walker::factsOf(std::string_view name) {
+    auto& names = facts.names;
+    if (const auto found = names.find(name); found != names.end()) return found->second;
+    return names[keep(name)];
+}
+
+void Walker::conversion(const syntax::Node& op, std::string_view how, const Shape& value,
+                        Conversion c) {
+    std::string stops(how.empty() ? conversionName(c) : how);
+    program->report(*file, operatorLine(op), code::failedConversion,
+                    quoted(operatorText(op)) + " reads " + describe(value) +
+                        " as a number, which fails: the run stops with \"" + stops + "\"");
+}
+
+Shape Walker::arithmetic(const syntax::Node& op, const Shape& left, const Shape& right) {
     const bool report = checking() && live();
-    const bool plus = tokenText(op) == "+";
+    const bool plus = operatorText(op) == "+";
     if (plus && (left.ty == Ty::String || right.ty == Ty::String))
         return {Ty::String, Tx::Unknown, {}, {}};
     const bool known = left.ty != Ty::Unknown && right.ty != Ty::Unknown;
@@ -50,7 +69,7 @@ Shape Walker::arithmetic(const Token& op, const Shape& left, const Shape& right)
     return {};
 }
 
-void Walker::compare(const Token& op, const Shape& left, const Shape& right) {
+void Walker::compare(const syntax::BinOpNode& op, const Shape& left, const Shape& right) {
     auto empty = [](const Shape& s) { return s.tx == Tx::Exact && s.text.empty(); };
     if (empty(left) || empty(right))
         for (Loop& loop : loops)
@@ -69,7 +88,7 @@ void Walker::compare(const Token& op, const Shape& left, const Shape& right) {
 Shape Walker::call(std::string_view name, size_t args, int32_t line) {
     if (findBuiltin(name, args)) return builtinResult(name);
     if (!whole() || !live()) return {};
-    const auto& functions = program.facts.functions;
+    const auto& functions = facts.functions;
     const auto found = functions.find(name);
     if (found == functions.end()) {
         std::string message = "no function " + quoted(name) + " is defined anywhere";
@@ -79,19 +98,19 @@ Shape Walker::call(std::string_view name, size_t args, int32_t line) {
         if (!builtinCounts.empty())
             message += ", and the built-in " + quoted(name) + " takes " +
                        plural(builtinCounts.front(), "argument") + ", not " + std::to_string(args);
-        program.report(file, line, code::unknownFunction,
-                       message + ": the call fails with \"Runtime Error: Function '" +
-                           std::string(name) + "' not found!\"");
+        program->report(*file, line, code::unknownFunction,
+                        message + ": the call fails with \"Runtime Error: Function '" +
+                            std::string(name) + "' not found!\"");
     } else if (!found->second.count(args)) {
-        program.report(file, line, code::unknownFunction,
-                       quoted(name) + " is called with " + plural(args, "argument") +
-                           ", but takes " + plural(*found->second.begin(), "argument") +
-                           ": the call fails with \"Args count mismatch for '" + std::string(name) +
-                           "'\"");
+        program->report(*file, line, code::unknownFunction,
+                        quoted(name) + " is called with " + plural(args, "argument") +
+                            ", but takes " + plural(*found->second.begin(), "argument") +
+                            ": the call fails with \"Args count mismatch for '" +
+                            std::string(name) + "'\"");
     } else if (frames.empty()) {
-        pending.push_back({name, args, line});
+        pending.push_back({found->first, args, line});
     } else {
-        frames.back().calls.push_back(name);
+        frames.back().calls.push_back(found->first);
     }
     return {};
 }
@@ -99,23 +118,23 @@ Shape Walker::call(std::string_view name, size_t args, int32_t line) {
 Shape Walker::read(std::string_view name, int32_t line) {
     if (conditionOf > 0) loops[conditionOf - 1].tested.push_back(name);
     if (!whole()) return {}; // the facts are complete only after the first walk
-    const auto& names = program.facts.names;
+    const auto& names = facts.names;
     const auto found = names.find(name);
     if (found == names.end() || !found->second.declared) {
         if (live())
-            program.report(file, line, code::undeclaredName,
-                           quoted(name) +
-                               " is declared nowhere: reading it stops the run with \"Runtime "
-                               "Error: Variable '" +
-                               std::string(name) + "' not found!\"");
+            program->report(*file, line, code::undeclaredName,
+                            quoted(name) +
+                                " is declared nowhere: reading it stops the run with \"Runtime "
+                                "Error: Variable '" +
+                                std::string(name) + "' not found!\"");
         return {};
     }
-    const NameFacts& facts = found->second;
+    const NameFacts& known = found->second;
     Shape shape;
     shape.name = name;
     for (Ty ty : {Ty::Int, Ty::Float, Ty::String, Ty::Bool, Ty::Void, Ty::Other})
-        if (facts.types == bit(ty)) shape.ty = ty;
-    if (facts.stored && facts.onlyBools) shape.tx = Tx::Boolean;
+        if (known.types == bit(ty)) shape.ty = ty;
+    if (known.stored && known.onlyBools) shape.tx = Tx::Boolean;
     return shape;
 }
 
@@ -125,13 +144,13 @@ void Walker::declare(std::string_view name, Ty type, const Shape& value, bool gl
             loop.fed.push_back(name);
     if (!global && !frames.empty()) frames.back().declared.push_back(name);
     if (checking()) return;
-    NameFacts& facts = program.facts.names[name];
-    facts.declared = true;
-    facts.types |= bit(type);
-    facts.stored = true;
-    facts.onlyBools = facts.onlyBools && value.tx == Tx::Boolean;
-    if (global || (frames.empty() && !inForHeader)) facts.topLevel = true;
-    if (!global && !frames.empty()) facts.local = true;
+    NameFacts& known = factsOf(name);
+    known.declared = true;
+    known.types |= bit(type);
+    known.stored = true;
+    known.onlyBools = known.onlyBools && value.tx == Tx::Boolean;
+    if (global || (frames.empty() && !inForHeader)) known.topLevel = true;
+    if (!global && !frames.empty()) known.local = true;
 }
 
 void Walker::write(std::string_view name, const Shape& value, int32_t line, const char* what) {
@@ -139,52 +158,55 @@ void Walker::write(std::string_view name, const Shape& value, int32_t line, cons
         for (Loop& loop : loops)
             loop.fed.push_back(name);
     if (!checking()) {
-        NameFacts& facts = program.facts.names[name];
-        facts.stored = true;
-        facts.onlyBools = facts.onlyBools && value.tx == Tx::Boolean;
+        NameFacts& known = factsOf(name);
+        known.stored = true;
+        known.onlyBools = known.onlyBools && value.tx == Tx::Boolean;
         return;
     }
-    if (!live() || !program.complete) return;
-    const auto& names = program.facts.names;
+    if (!live() || !program->complete) return;
+    const auto& names = facts.names;
     const auto found = names.find(name);
     if (found == names.end() || !found->second.declared) {
-        program.report(file, line, code::undeclaredName,
-                       quoted(name) +
-                           " is declared nowhere: assigning it stops the run with \"Error: "
-                           "Variable '" +
-                           std::string(name) + "' not defined!\"");
+        program->report(*file, line, code::undeclaredName,
+                        quoted(name) +
+                            " is declared nowhere: assigning it stops the run with \"Error: "
+                            "Variable '" +
+                            std::string(name) + "' not defined!\"");
         return;
     }
     if (!frames.empty()) frames.back().writes.push_back({name, line, what});
 }
 
-void Walker::increment(std::string_view name, const Token& op) {
+void Walker::increment(const syntax::PostIncNode& op) {
+    const std::string_view name = op.name;
     const char* what = inForHeader ? "loops over" : "increments";
     if (!checking()) {
         write(name, intShape(), op.line, what);
         return;
     }
     if (!live()) return;
-    const Shape value = read(name, op.line);
+    const int32_t line = operatorLine(op);
+    const Shape value = read(name, line);
     if (value.name.empty()) return; // declared nowhere: reported by the read
     if (mustFail(value, Conversion::Stoi)) conversion(op, {}, value, Conversion::Stoi);
-    if (!frames.empty()) frames.back().writes.push_back({name, op.line, what});
+    if (!frames.empty()) frames.back().writes.push_back({name, line, what});
 }
 
 void Walker::array(std::string_view name, int32_t line) {
-    if (!whole() || !live() || program.facts.arrays.count(name)) return;
-    program.report(file, line, code::undeclaredName,
-                   "the array " + quoted(name) +
-                       " is declared nowhere: using it stops the run with \"Runtime Error: "
-                       "Array '" +
-                       std::string(name) + "' not found!\"");
+    if (!whole() || !live() || facts.arrays.count(name)) return;
+    program->report(*file, line, code::undeclaredName,
+                    "the array " + quoted(name) +
+                        " is declared nowhere: using it stops the run with \"Runtime Error: "
+                        "Array '" +
+                        std::string(name) + "' not found!\"");
 }
 
-void Walker::index(const Shape& value, const Token& at) {
+// `access` is a get or a set: the index starts with the token after `name ,`.
+void Walker::index(const Shape& value, const syntax::Node& access) {
     if (!checking() || !live() || !mustFail(value, Conversion::Stoi)) return;
-    program.report(file, at.line, code::failedConversion,
-                   "an array index reads " + describe(value) +
-                       " as a number, which fails: the run stops with \"stoi\"");
+    program->report(*file, tokenOf(access, 4).line, code::failedConversion,
+                    "an array index reads " + describe(value) +
+                        " as a number, which fails: the run stops with \"stoi\"");
 }
 
 // A write to a name the function never declares lands in whichever scope up the chain of callers
@@ -198,25 +220,25 @@ void Walker::endFrame(const Frame& frame) {
                 frame.declared.end() ||
             std::find(reported.begin(), reported.end(), w.name) != reported.end())
             continue;
-        const auto found = program.facts.names.find(w.name);
-        if (found == program.facts.names.end() || !found->second.declared) continue;
+        const auto found = facts.names.find(w.name);
+        if (found == facts.names.end() || !found->second.declared) continue;
         const bool loop = std::string_view(w.what) == "loops over";
         // A global written on purpose, unless a function somewhere has a variable of that name
         // that the write would reach when that function is the caller.
         if (found->second.topLevel && !found->second.local && !loop) continue;
         reported.push_back(w.name);
-        program.report(file, w.line, code::callerVariable,
-                       "function " + quoted(frame.name) + " " + w.what + " " + quoted(w.name) +
-                           " but never declares it: the write changes the " + quoted(w.name) +
-                           " of whichever caller has one");
+        program->report(*file, w.line, code::callerVariable,
+                        "function " + quoted(frame.name) + " " + w.what + " " + quoted(w.name) +
+                            " but never declares it: the write changes the " + quoted(w.name) +
+                            " of whichever caller has one");
     }
 }
 
 std::string Walker::definedWhere(std::string_view name) const {
-    const auto at = program.facts.definedAt.find(name);
-    if (at == program.facts.definedAt.end()) return {};
+    const auto at = facts.definedAt.find(name);
+    if (at == facts.definedAt.end()) return {};
     std::string where = " (line " + std::to_string(at->second.second);
-    if (at->second.first != &file) where += " of " + at->second.first->path;
+    if (at->second.first != file) where += " of " + at->second.first->path;
     return where + ")";
 }
 
@@ -224,13 +246,13 @@ std::string Walker::definedWhere(std::string_view name) const {
 // function that one calls in turn, must have been defined by then.
 void Walker::flushCalls() {
     for (const PendingCall& c : pending) {
-        if (!program.complete) break;
+        if (!program->complete) break;
         const std::string stops = " has been read: the run stops with \"Runtime Error: Function '";
-        if (!program.defined.count(c.name)) {
-            program.report(file, c.line, code::callBeforeDefinition,
-                           quoted(c.name) + " is called before its definition" +
-                               definedWhere(c.name) + stops + std::string(c.name) +
-                               "' not found!\"");
+        if (!program->defined.count(c.name)) {
+            program->report(*file, c.line, code::callBeforeDefinition,
+                            quoted(c.name) + " is called before its definition" +
+                                definedWhere(c.name) + stops + std::string(c.name) +
+                                "' not found!\"");
             continue;
         }
         std::vector<std::string_view> todo{c.name};
@@ -238,18 +260,18 @@ void Walker::flushCalls() {
         while (!todo.empty()) {
             const std::string_view caller = todo.back();
             todo.pop_back();
-            const auto body = program.calls.find(caller);
-            if (body == program.calls.end()) continue;
+            const auto body = program->calls.find(caller);
+            if (body == program->calls.end()) continue;
             for (const std::string_view callee : body->second) {
                 if (!seen.insert(callee).second) continue;
-                if (program.defined.count(callee)) {
+                if (program->defined.count(callee)) {
                     todo.push_back(callee);
-                } else if (program.facts.functions.count(callee)) {
-                    program.report(file, c.line, code::callBeforeDefinition,
-                                   quoted(c.name) + " calls " + quoted(callee) +
-                                       ", which runs before its definition" + definedWhere(callee) +
-                                       stops + std::string(callee) +
-                                       "' not found!\" if that call is reached");
+                } else if (facts.functions.count(callee)) {
+                    program->report(*file, c.line, code::callBeforeDefinition,
+                                    quoted(c.name) + " calls " + quoted(callee) +
+                                        ", which runs before its definition" +
+                                        definedWhere(callee) + stops + std::string(callee) +
+                                        "' not found!\" if that call is reached");
                     todo.clear();
                     break;
                 }
@@ -270,9 +292,9 @@ void Walker::endLoop() {
             return std::find(loop.fed.begin(), loop.fed.end(), name) != loop.fed.end();
         });
     if (!endsOnInput) return;
-    program.report(file, loop.line, code::endlessInput,
-                   "this loop reads input() but never compares anything with \"\": at the end of "
-                   "the input, input() gives \"\" every time, and the loop never ends");
+    program->report(*file, loop.line, code::endlessInput,
+                    "this loop reads input() but never compares anything with \"\": at the end of "
+                    "the input, input() gives \"\" every time, and the loop never ends");
 }
 
 } // namespace zivorev::check

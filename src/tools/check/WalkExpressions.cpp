@@ -2,160 +2,121 @@
 
 #include "WalkSupport.h"
 
+#include "runtime/Stack.h"
+
 namespace zivorev::check {
 
 using namespace walk;
+using syntax::ArrayGetNode;
+using syntax::BinOpNode;
+using syntax::BoolNode;
+using syntax::FuncCallNode;
+using syntax::Kind;
+using syntax::Node;
+using syntax::NodeList;
+using syntax::NodePtr;
+using syntax::NotNode;
+using syntax::NumberNode;
+using syntax::PostIncNode;
+using syntax::StringNode;
+using syntax::VarAccessNode;
 
-// logicalOr -> logicalAnd { "||" logicalAnd }
-Shape Walker::logicalOr() {
-    Shape left = logicalAnd();
-    while (type() == TT::OrOr) {
-        step();
-        logicalAnd();
-        left = boolShape();
-    }
-    return left;
-}
-
-// logicalAnd -> comparison { "&&" comparison }
-Shape Walker::logicalAnd() {
-    Shape left = comparison();
-    while (type() == TT::AndAnd) {
-        step();
-        comparison();
-        left = boolShape();
-    }
-    return left;
-}
-
-// comparison -> additive [ ("==" | "!=" | "<" | ">") additive ]
-Shape Walker::comparison() {
-    Shape left = additive();
-    const TT t = type();
-    if (t != TT::EqualEqual && t != TT::NotEqual && t != TT::Less && t != TT::Greater) return left;
-    const Token& op = cur();
-    step();
-    const Shape right = additive();
-    compare(op, left, right);
-    return boolShape();
-}
-
-// additive -> multiplication { ("+" | "-") multiplication }
-Shape Walker::additive() {
-    Shape left = multiplication();
-    while (type() == TT::Plus || type() == TT::Minus) {
-        const Token& op = cur();
-        step();
-        const Shape right = multiplication();
-        left = arithmetic(op, left, right);
-    }
-    return left;
-}
-
-// multiplication -> primary { ("*" | "/" | "%") primary }
-Shape Walker::multiplication() {
-    Shape left = primary();
-    while (type() == TT::Star || type() == TT::Slash || type() == TT::Percent) {
-        const Token& op = cur();
-        step();
-        const Shape right = primary();
-        left = arithmetic(op, left, right);
-    }
-    return left;
-}
-
-Shape Walker::primary() {
+Shape Walker::expression(const Node& node) {
+    if (node.kind == Kind::BinOp && !node.as<BinOpNode>().negation)
+        return binary(node.as<BinOpNode>());
     Level level(depth);
-    const Token& t = cur();
-    switch (t.type) {
-    case TT::Minus: {
-        step();
-        const Shape operand = primary();
-        return arithmetic(t, {Ty::Int, Tx::Exact, "0", {}}, operand);
+    switch (node.kind) {
+    case Kind::BinOp: {
+        // `-x` is `0 - x`: the 0 stands nowhere in the text.
+        const Shape operand = expression(*node.as<BinOpNode>().right);
+        return arithmetic(node, {Ty::Int, Tx::Exact, "0", {}}, operand);
     }
-    case TT::Bang:
-        step();
-        primary();
+    case Kind::Not:
+        expression(*node.as<NotNode>().operand);
         return boolShape();
-    case TT::Number: {
-        step();
-        const std::string_view text = tokenText(t);
-        const bool isFloat = text.find('.') != std::string_view::npos;
-        return {isFloat ? Ty::Float : Ty::Int, Tx::Exact, text, {}};
+    case Kind::Number: {
+        const auto& number = node.as<NumberNode>();
+        return {number.isFloat ? Ty::Float : Ty::Int, Tx::Exact, number.value, {}};
     }
-    case TT::StringLiteral:
-        step();
-        return {Ty::String, Tx::Exact, tokenText(t), {}};
-    case TT::KwTrue:
-    case TT::KwFalse:
-        step();
+    case Kind::String:
+        return {Ty::String, Tx::Exact, node.as<StringNode>().value, {}};
+    case Kind::Bool:
         return boolShape();
-    case TT::Identifier: {
-        const std::string_view name = tokenText(t);
-        step();
-        if (type() == TT::LParen) {
-            const size_t args = arguments();
-            return call(name, args, t.line);
-        }
-        if (type() == TT::PlusPlus) {
-            const Token& op = cur();
-            step();
-            increment(name, op);
-            return intShape();
-        }
-        return read(name, t.line);
+    case Kind::FuncCall: {
+        const auto& c = node.as<FuncCallNode>();
+        return call(c.name, arguments(c.args), node.line);
     }
-    case TT::KwRound:
-    case TT::KwRandom: {
-        step();
-        const size_t args = arguments();
-        return call(tokenText(t), args, t.line);
-    }
-    case TT::KwGet: {
-        step();
-        expect(TT::LParen);
-        const std::string_view name = take(TT::Identifier);
-        array(name, t.line);
-        expect(TT::Comma);
-        const Token& at = cur();
-        index(additive(), at);
-        expect(TT::RParen);
+    case Kind::PostInc:
+        increment(node.as<PostIncNode>());
+        return intShape();
+    case Kind::VarAccess:
+        return read(node.as<VarAccessNode>().name, node.line);
+    case Kind::ArrayGet: {
+        const auto& get = node.as<ArrayGetNode>();
+        array(get.name, node.line);
+        index(expression(*get.index), node);
         return {};
     }
-    case TT::KwInput:
-        step();
-        expect(TT::LParen);
-        expect(TT::RParen);
+    case Kind::Input:
         for (Loop& loop : loops)
             (argumentDepth > 0 ? loop.handsOn : loop.reads) = true;
         return {Ty::String, Tx::Unknown, {}, {}, true};
-    case TT::LParen: {
-        step();
-        Shape inner = additive();
-        expect(TT::RParen);
-        return inner;
-    }
     default:
         throw Abort{};
     }
 }
 
-size_t Walker::arguments() {
-    expect(TT::LParen);
-    ++argumentDepth;
-    size_t count = 0;
-    if (type() != TT::RParen) {
-        additive();
-        count = 1;
-        while (type() == TT::Comma) {
-            step();
-            additive();
-            ++count;
+// The operators of one level and of the levels below it nest to the left in the tree
+// (`a + b + c` is `(a + b) + c`): the chain is walked in a loop, leftmost operand first, so a long
+// one takes no stack.
+Shape Walker::binary(const BinOpNode& top) {
+    if (stackExhausted()) throw Abort{};
+    // The walks of the right operands stack their own chains above this one and take them off.
+    const size_t base = chains.size();
+    chains.push_back(&top);
+    for (const Node* left = top.left.get();
+         left->kind == Kind::BinOp && !left->as<BinOpNode>().negation;
+         left = left->as<BinOpNode>().left.get())
+        chains.push_back(&left->as<BinOpNode>());
+    Shape left = expression(*chains.back()->left);
+    for (size_t i = chains.size(); i-- > base;) {
+        const BinOpNode& node = *chains[i];
+        const Shape right = expression(*node.right);
+        if (node.op == Op::And || node.op == Op::Or) {
+            left = boolShape();
+        } else if (isComparison(node.op)) {
+            compare(node, left, right);
+            left = boolShape();
+        } else {
+            left = arithmetic(node, left, right);
         }
     }
+    chains.resize(base);
+    return left;
+}
+
+size_t Walker::arguments(const NodeList& args) {
+    ++argumentDepth;
+    for (const NodePtr& a : args)
+        expression(*a);
     --argumentDepth;
-    expect(TT::RParen);
-    return count;
+    return args.size();
+}
+
+// The operator's token lies just before the right operand's first token and the parentheses that
+// open it; a negation's and an increment's are found from where their node starts.
+int32_t Walker::operatorLine(const Node& node) const {
+    if (node.kind == Kind::PostInc) return tokenOf(node, 1).line;
+    const auto& op = node.as<BinOpNode>();
+    if (op.negation) return node.line;
+    size_t at = reader->at(op.right->offset);
+    if (!reader->token(at)) throw Abort{};
+    const Token* t = nullptr;
+    do {
+        if (at == 0) throw Abort{};
+        t = reader->token(--at);
+    } while (t->type == TokenType::LParen);
+    return t->line;
 }
 
 } // namespace zivorev::check

@@ -2,8 +2,8 @@
 // Helpers shared by the parts of the walk (Walker.cpp, WalkExpressions.cpp, WalkChecks.cpp).
 #include "Shape.h"
 
-#include "../common/TokenText.h"
 #include "Lexer.h"
+#include "runtime/Stack.h"
 
 #include <cstddef>
 #include <string>
@@ -11,19 +11,16 @@
 
 namespace zivorev::check::walk {
 
-using tools::tokenText;
-using TT = TokenType;
-
-// Thrown when the tokens leave the grammar; the parser accepted the file, so this means the walk
-// and the parser disagree, and the walk gives up rather than guess.
+// Thrown when the walk meets what it does not follow (a tree it does not expect, nesting deeper
+// than its guard); it gives up rather than guess.
 struct Abort {};
 
 // Deeper than any tree the parser builds; a guard, not a limit anyone meets.
 inline constexpr size_t maxDepth = 400000;
 
-inline bool isTypeKeyword(TT t) {
-    return t == TT::KwInt || t == TT::KwFloat || t == TT::KwString || t == TT::KwBool ||
-           t == TT::KwVoid;
+inline bool isTypeKeyword(TokenType t) {
+    return t == TokenType::KwInt || t == TokenType::KwFloat || t == TokenType::KwString ||
+           t == TokenType::KwBool || t == TokenType::KwVoid;
 }
 
 inline unsigned bit(Ty ty) {
@@ -53,7 +50,10 @@ inline Shape builtinResult(std::string_view name) {
 
 struct Level {
     explicit Level(size_t& depth) : depth(depth) {
-        if (++depth > maxDepth) throw Abort{};
+        if (++depth > maxDepth || stackExhausted()) {
+            --depth;
+            throw Abort{};
+        }
     }
     ~Level() { --depth; }
     size_t& depth;

@@ -2,37 +2,95 @@
 
 #include "WalkSupport.h"
 
+#include <exception>
+
 namespace zivorev::check {
 
 using namespace walk;
+using syntax::ArrayDeclNode;
+using syntax::ArraySetNode;
+using syntax::BlockNode;
+using syntax::BoolNode;
+using syntax::ForNode;
+using syntax::FuncCallNode;
+using syntax::FuncDefNode;
+using syntax::IfNode;
+using syntax::IncludeNode;
+using syntax::Kind;
+using syntax::Node;
+using syntax::NodePtr;
+using syntax::Param;
+using syntax::PostIncNode;
+using syntax::ReturnNode;
+using syntax::VarAssignNode;
+using syntax::VarDeclNode;
+using syntax::WhileNode;
 
 bool Walker::run() {
+    if (program->phase == Phase::Gather) return takeGathered();
     try {
-        while (type() != TT::EndOfFile) {
-            statement();
+        own.emplace(std::make_unique<Lexer>(file->text), file->currentFile, included);
+        reader = &*own;
+        // Each statement's tree goes before the next is parsed.
+        while (NodePtr node = own->next()) {
+            statement(*node);
             flushCalls();
         }
     } catch (const Abort&) {
+        return false;
+    } catch (const std::exception&) {
+        // The parser failed on a file it accepted before (a deeper stack, less memory): what
+        // follows stays unknown.
         return false;
     }
     return true;
 }
 
-void Walker::expect(TT t) {
-    if (type() != t) throw Abort{};
-    step();
+// The facts are the program's when every file it reaches has given its own. Where each function
+// is first defined, and what the includes bring, follows the order of the run.
+bool Walker::takeGathered() {
+    if (!file->gathered) return false; // not parsed: nothing is known of it
+    const Gathered& gathered = *file->gathered;
+    for (const auto& [name, from] : gathered.facts.names) {
+        NameFacts& to = facts.names[name];
+        to.declared = to.declared || from.declared;
+        to.types |= from.types;
+        to.stored = to.stored || from.stored;
+        to.onlyBools = to.onlyBools && from.onlyBools;
+        to.topLevel = to.topLevel || from.topLevel;
+        to.local = to.local || from.local;
+    }
+    for (const auto& [name, counts] : gathered.facts.functions)
+        facts.functions[name].insert(counts.begin(), counts.end());
+    facts.arrays.insert(gathered.facts.arrays.begin(), gathered.facts.arrays.end());
+    for (const Gathered::Step& step : gathered.steps) {
+        if (step.include)
+            program->include(*file, step.name, step.line);
+        else
+            facts.definedAt.try_emplace(step.name, file, step.line);
+    }
+    return gathered.complete;
 }
 
-std::string_view Walker::take(TT t) {
-    const std::string_view text = tokenText(cur());
-    expect(t);
-    return text;
+void Walker::gather(const Node& node) {
+    if (!record->complete) return;
+    try {
+        statement(node);
+    } catch (const Abort&) {
+        record->complete = false;
+    }
+}
+
+const Token& Walker::tokenOf(uint64_t offset, size_t after) const {
+    const Token* t = reader->token(reader->at(offset) + after);
+    if (!t) throw Abort{};
+    return *t;
 }
 
 // Marks a statement that an inclusion parses but replaces by nothing. Only the outermost one is
 // reported: what is inside it is dropped with it.
-void Walker::dropping(const char* what, std::string_view name, int32_t line) {
-    if (!included) return;
+void Walker::dropping(const Node& node, const char* what, std::string_view name) {
+    if (!node.dropped) return;
     if (dropped++ > 0 || !checking()) return;
     std::string statement = what;
     if (!name.empty()) {
@@ -40,103 +98,89 @@ void Walker::dropping(const char* what, std::string_view name, int32_t line) {
         statement += quoted(name);
     }
     if (frames.empty())
-        program.report(file, line, code::droppedByInclude,
-                       statement + " never runs: an included file keeps only declarations, "
-                                   "functions and return statements");
+        program->report(*file, node.line, code::droppedByInclude,
+                        statement + " never runs: an included file keeps only declarations, "
+                                    "functions and return statements");
     else
-        program.report(file, line, code::droppedByInclude,
-                       "function " + quoted(frames.back().name) + " loses " + statement +
-                           " when its file is included: inside it, only declarations and return "
-                           "statements run");
+        program->report(*file, node.line, code::droppedByInclude,
+                        "function " + quoted(frames.back().name) + " loses " + statement +
+                            " when its file is included: inside it, only declarations and return "
+                            "statements run");
 }
 
-void Walker::statement() {
+void Walker::statement(const Node& node) {
     Level level(depth);
-    const int32_t line = cur().line;
     const int droppedBefore = dropped;
-    switch (type()) {
-    case TT::KwInclude:
-        includeStatement();
+    switch (node.kind) {
+    case Kind::Include:
+        // An include acts while it is parsed, wherever it stands.
+        if (checking())
+            program->include(*file, node.as<IncludeNode>().name, node.line);
+        else
+            record->steps.push_back({true, keep(node.as<IncludeNode>().name), node.line});
         break;
-    case TT::KwUsing:
-        step();
-        expect(TT::Identifier);
-        if (type() == TT::Dot) {
-            step();
-            if (type() == TT::Identifier) step();
+    case Kind::Using:
+        break;
+    case Kind::GlobalVarDecl:
+        globalDeclaration(node.as<VarDeclNode>());
+        break;
+    case Kind::VarDecl: {
+        const auto& decl = node.as<VarDeclNode>();
+        const Shape value = expression(*decl.expr);
+        declare(decl.name, typeOfWord(decl.type), value, false);
+        break;
+    }
+    case Kind::FuncDef:
+        functionDefinition(node.as<FuncDefNode>());
+        break;
+    case Kind::Return:
+        returnStatement(node.as<ReturnNode>());
+        break;
+    case Kind::While:
+        dropping(node, "this while loop", {});
+        whileStatement(node.as<WhileNode>());
+        break;
+    case Kind::For:
+        dropping(node, "this for loop", {});
+        forStatement(node.as<ForNode>());
+        break;
+    case Kind::If:
+        dropping(node, "this if statement", {});
+        ifStatement(node.as<IfNode>());
+        break;
+    case Kind::ArrayDecl:
+        if (!checking()) facts.arrays.insert(keep(node.as<ArrayDeclNode>().name));
+        break;
+    case Kind::ArraySet:
+        arraySet(node.as<ArraySetNode>());
+        break;
+    case Kind::VarAssign: {
+        const auto& assign = node.as<VarAssignNode>();
+        dropping(node, "the assignment to", assign.name);
+        const Shape value = expression(*assign.expr);
+        write(assign.name, value, node.line, inForHeader ? "loops over" : "assigns to");
+        break;
+    }
+    case Kind::FuncCall: {
+        const auto& c = node.as<FuncCallNode>();
+        // `print` and `vok` are statements of their own (no name is spelled as either keyword).
+        if (c.name == "print") {
+            dropping(node, "this print statement", {});
+            expression(*c.args.at(0));
+        } else if (c.name == "vok") {
+            dropping(node, "this vok statement", {});
+        } else {
+            dropping(node, "the call of", c.name);
+            call(c.name, arguments(c.args), node.line);
         }
-        expect(TT::Semicolon);
-        break;
-    case TT::KwGlobal:
-        globalDeclaration();
-        break;
-    case TT::KwInt:
-    case TT::KwFloat:
-    case TT::KwString:
-    case TT::KwBool:
-    case TT::KwVoid:
-        typedStatement();
-        break;
-    case TT::KwReturn:
-        returnStatement();
-        break;
-    case TT::KwWhile:
-        dropping("this while loop", {}, line);
-        whileStatement();
-        break;
-    case TT::KwFor:
-        dropping("this for loop", {}, line);
-        forStatement();
-        break;
-    case TT::KwIf:
-        dropping("this if statement", {}, line);
-        ifStatement();
-        break;
-    case TT::KwPrint:
-        dropping("this print statement", {}, line);
-        step();
-        expect(TT::LParen);
-        additive();
-        expect(TT::RParen);
-        expect(TT::Semicolon);
-        break;
-    case TT::KwVok:
-        dropping("this vok statement", {}, line);
-        step();
-        expect(TT::LParen);
-        expect(TT::RParen);
-        expect(TT::Semicolon);
-        break;
-    case TT::KwArray: {
-        step();
-        const std::string_view name = take(TT::Identifier);
-        expect(TT::Number);
-        expect(TT::Semicolon);
-        if (!checking()) program.facts.arrays.insert(name);
         break;
     }
-    case TT::KwSet: {
-        const bool named = pos + 2 < toks.size() && toks[pos + 2].type == TT::Identifier;
-        const std::string_view name = named ? tokenText(toks[pos + 2]) : std::string_view();
-        dropping("the set of array", name, line);
-        step();
-        expect(TT::LParen);
-        take(TT::Identifier);
-        array(name, line);
-        expect(TT::Comma);
-        const Token& at = cur();
-        index(additive(), at);
-        expect(TT::Comma);
-        additive();
-        expect(TT::RParen);
-        expect(TT::Semicolon);
+    case Kind::PostInc:
+        dropping(node, "the increment of", node.as<PostIncNode>().name);
+        increment(node.as<PostIncNode>());
         break;
-    }
-    case TT::Identifier:
-        identifierStatement();
-        break;
-    case TT::LBrace:
-        block();
+    case Kind::Block:
+        block(node.as<BlockNode>());
         break;
     default:
         throw Abort{};
@@ -144,96 +188,49 @@ void Walker::statement() {
     dropped = droppedBefore;
 }
 
-void Walker::block() {
-    expect(TT::LBrace);
-    while (type() != TT::RBrace && type() != TT::EndOfFile)
-        statement();
-    expect(TT::RBrace);
+void Walker::block(const BlockNode& b) {
+    for (const NodePtr& s : b.statements)
+        statement(*s);
 }
 
-void Walker::includeStatement() {
-    const int32_t line = cur().line;
-    step();
-    expect(TT::LParen);
-    const std::string_view name = take(TT::StringLiteral);
-    expect(TT::RParen);
-    expect(TT::Semicolon);
-    // An include acts while it is parsed, wherever it stands.
-    program.include(file, name, line);
-}
-
-void Walker::globalDeclaration() {
-    step();
-    const Token& typeToken = cur();
-    step();
-    const std::string_view name = take(TT::Identifier);
-    expect(TT::Assign);
-    const Shape value = additive();
-    expect(TT::Semicolon);
+void Walker::globalDeclaration(const VarDeclNode& node) {
+    const Shape value = expression(*node.expr);
+    // The parser keeps the type of a global only when it is one of the four: any other token
+    // stands there, and is read from the tokens.
     Ty type = Ty::Other;
-    switch (typeToken.type) {
-    case TT::KwInt:
-    case TT::KwFloat:
-    case TT::KwString:
-    case TT::KwBool:
-        type = typeOfWord(tokenText(typeToken));
-        break;
-    case TT::KwVoid:
-        break;
-    default:
-        if (checking())
-            program.report(file, typeToken.line, code::notAType,
-                           quoted(tokenText(typeToken)) + " is no type: the global " +
-                               quoted(name) + " gets no type and acts as an int");
+    if (!node.type.empty()) {
+        type = typeOfWord(node.type);
+    } else {
+        const Token& typeToken = tokenOf(node, 1);
+        if (typeToken.type != TokenType::KwVoid && checking())
+            program->report(*file, typeToken.line, code::notAType,
+                            quoted(typeToken.text) + " is no type: the global " +
+                                quoted(node.name) + " gets no type and acts as an int");
     }
-    declare(name, type, value, true);
+    declare(node.name, type, value, true);
 }
 
-void Walker::typedStatement() {
-    const Token& typeToken = cur();
-    step();
-    const int32_t line = cur().line;
-    const std::string_view name = take(TT::Identifier);
-    if (type() == TT::LParen) {
-        functionDefinition(name, line);
-        return;
-    }
-    expect(TT::Assign);
-    const Shape value = additive();
-    expect(TT::Semicolon);
-    declare(name, typeOfWord(tokenText(typeToken)), value, false);
-}
-
-void Walker::functionDefinition(std::string_view name, int32_t line) {
-    step();
+void Walker::functionDefinition(const FuncDefNode& def) {
+    const std::string_view name = def.name;
     Frame frame{name, {}, {}, {}};
-    size_t count = 0;
-    if (type() != TT::RParen) {
-        for (;;) {
-            const Token& typeToken = cur();
-            step();
-            const std::string_view param = take(TT::Identifier);
-            ++count;
-            frame.declared.push_back(param);
-            if (checking()) {
-                if (!isTypeKeyword(typeToken.type))
-                    program.report(file, typeToken.line, code::notAType,
-                                   quoted(tokenText(typeToken)) + " is no type: parameter " +
-                                       quoted(param) + " of " + quoted(name) +
-                                       " takes it as its type name and acts as an int");
-            } else {
-                NameFacts& facts = program.facts.names[param];
-                facts.declared = true;
-                facts.local = true;
-                facts.types |= bit(typeOfWord(tokenText(typeToken)));
-                facts.stored = true;
-                facts.onlyBools = false; // an argument can be anything
-            }
-            if (type() != TT::Comma) break;
-            step();
+    for (const Param& param : def.params) {
+        frame.declared.push_back(param.name);
+        if (checking()) {
+            const Token& typeToken = tokenOf(param.offset);
+            if (!isTypeKeyword(typeToken.type))
+                program->report(*file, typeToken.line, code::notAType,
+                                quoted(param.type) + " is no type: parameter " +
+                                    quoted(param.name) + " of " + quoted(name) +
+                                    " takes it as its type name and acts as an int");
+        } else {
+            NameFacts& known = factsOf(param.name);
+            known.declared = true;
+            known.local = true;
+            known.types |= bit(typeOfWord(param.type));
+            known.stored = true;
+            known.onlyBools = false; // an argument can be anything
         }
     }
-    expect(TT::RParen);
 
     // The body runs when the function is called, whatever surrounds the definition.
     const int droppedOutside = dropped;
@@ -245,7 +242,7 @@ void Walker::functionDefinition(std::string_view name, int32_t line) {
     argumentDepth = 0;
     conditionOf = 0;
     frames.push_back(std::move(frame));
-    block();
+    block(*def.body);
     const Frame done = std::move(frames.back());
     frames.pop_back();
     dropped = droppedOutside;
@@ -255,127 +252,85 @@ void Walker::functionDefinition(std::string_view name, int32_t line) {
     endFrame(done);
 
     if (checking()) {
-        program.defined.insert(name);
-        program.calls[name] = done.calls;
+        const auto known = facts.functions.find(name);
+        const std::string_view kept = known != facts.functions.end() ? known->first : keep(name);
+        program->defined.insert(kept);
+        program->calls[kept] = done.calls;
     } else {
-        program.facts.functions[name].insert(count);
-        program.facts.definedAt.try_emplace(name, &file, line);
+        auto known = facts.functions.find(name);
+        if (known == facts.functions.end()) known = facts.functions.try_emplace(keep(name)).first;
+        known->second.insert(def.params.size());
+        // Where the name stands, which may be below the type.
+        record->steps.push_back({false, known->first, tokenOf(def, 1).line});
     }
 }
 
-void Walker::returnStatement() {
-    const int32_t line = cur().line;
-    step();
-    if (type() != TT::Semicolon) additive();
-    expect(TT::Semicolon);
+void Walker::returnStatement(const ReturnNode& node) {
+    if (node.expr) expression(*node.expr);
     if (checking() && live() && frames.empty())
-        program.report(file, line, code::returnOutsideFunction,
-                       "return outside any function: the run stops here with \"Runtime Error: "
-                       "return outside a function\"");
+        program->report(*file, node.line, code::returnOutsideFunction,
+                        "return outside any function: the run stops here with \"Runtime Error: "
+                        "return outside a function\"");
 }
 
-void Walker::whileStatement() {
-    loops.emplace_back(cur().line);
-    step();
-    expect(TT::LParen);
-    loops.back().forever = type() == TT::KwTrue && nextType() == TT::RParen;
+void Walker::whileStatement(const WhileNode& node) {
+    loops.emplace_back(node.line);
+    // `while (true)` as written, not a condition that only turns out true.
+    const Node& condition = *node.condition;
+    loops.back().forever = condition.kind == Kind::Bool && condition.as<BoolNode>().value &&
+                           reader->at(condition.offset) == reader->at(node.offset) + 2;
     const size_t outerCondition = conditionOf;
     conditionOf = loops.size();
-    logicalOr();
+    expression(condition);
     conditionOf = outerCondition;
-    expect(TT::RParen);
-    block();
+    block(*node.body);
     endLoop();
 }
 
-void Walker::forStatement() {
-    loops.emplace_back(cur().line);
-    step();
-    expect(TT::LParen);
+void Walker::forStatement(const ForNode& node) {
+    loops.emplace_back(node.line);
     const bool outer = inForHeader;
-    if (type() == TT::Semicolon) {
-        step();
-    } else {
+    if (node.init) {
         inForHeader = true;
-        statement();
+        statement(*node.init);
         inForHeader = outer;
     }
-    if (type() == TT::Semicolon) {
+    // Without a condition the parser puts a true where it would stand, at the ";".
+    const Node& condition = *node.condition;
+    if (condition.kind == Kind::Bool && tokenOf(condition).type == TokenType::Semicolon) {
         loops.back().forever = true;
     } else {
         const size_t outerCondition = conditionOf;
         conditionOf = loops.size();
-        comparison();
+        expression(condition);
         conditionOf = outerCondition;
     }
-    expect(TT::Semicolon);
-    if (type() != TT::RParen) {
+    if (node.update) {
         inForHeader = true;
-        if (type() == TT::Identifier && nextType() == TT::Assign) {
-            const int32_t line = cur().line;
-            const std::string_view name = tokenText(cur());
-            step();
-            step();
-            const Shape value = additive();
-            write(name, value, line, "loops over");
+        if (node.update->kind == Kind::VarAssign) {
+            const auto& assign = node.update->as<VarAssignNode>();
+            const Shape value = expression(*assign.expr);
+            write(assign.name, value, assign.line, "loops over");
         } else {
-            additive();
+            expression(*node.update);
         }
         inForHeader = outer;
     }
-    expect(TT::RParen);
-    block();
+    block(*node.body);
     endLoop();
 }
 
-void Walker::ifStatement() {
-    step();
-    expect(TT::LParen);
-    logicalOr();
-    expect(TT::RParen);
-    block();
-    if (type() == TT::KwElse) {
-        step();
-        if (type() == TT::KwIf)
-            statement();
-        else
-            block();
-    }
+void Walker::ifStatement(const IfNode& node) {
+    expression(*node.condition);
+    block(*node.thenBlock);
+    if (node.elseBranch) statement(*node.elseBranch);
 }
 
-void Walker::identifierStatement() {
-    const int32_t line = cur().line;
-    const std::string_view name = tokenText(cur());
-    switch (nextType()) {
-    case TT::Assign: {
-        dropping("the assignment to", name, line);
-        step();
-        step();
-        const Shape value = additive();
-        expect(TT::Semicolon);
-        write(name, value, line, inForHeader ? "loops over" : "assigns to");
-        break;
-    }
-    case TT::LParen: {
-        dropping("the call of", name, line);
-        step();
-        const size_t args = arguments();
-        expect(TT::Semicolon);
-        call(name, args, line);
-        break;
-    }
-    case TT::PlusPlus: {
-        dropping("the increment of", name, line);
-        step();
-        const Token& op = cur();
-        step();
-        expect(TT::Semicolon);
-        increment(name, op);
-        break;
-    }
-    default:
-        throw Abort{};
-    }
+void Walker::arraySet(const ArraySetNode& node) {
+    dropping(node, "the set of array", node.name);
+    array(node.name, node.line);
+    index(expression(*node.index), node);
+    expression(*node.expr);
 }
 
 } // namespace zivorev::check

@@ -1,12 +1,20 @@
 #pragma once
-// A light walk over one file's tokens that follows the statement and expression grammar, without
-// building a tree, and tells the program what each statement does: declarations, definitions,
+// A walk over one file's syntax trees, each top-level statement as soon as the interpreter's
+// parser has made it, that tells the program what each statement does: declarations, definitions,
 // calls, reads, writes, loops, returns, and the shapes of the values that operators combine.
-// It runs only over files the interpreter's parser has accepted.
+// It runs only over files the parser has accepted.
+//
+// What a file declares and defines is gathered once, by the parse that loads it (see Gathered);
+// the check phase of each program walks the file again.
+#include "Gathered.h"
 #include "Program.h"
 #include "Shape.h"
+#include "StatementReader.h"
+
+#include "runtime/SyntaxTree.h"
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,12 +22,19 @@ namespace zivorev::check {
 
 class Walker {
 public:
+    // The walk of `file` for `program`: in the gather phase, what was gathered when the file was
+    // loaded; in the check phase, the file's trees.
     Walker(Program& program, Source& file, bool included)
-        : program(program), file(file), toks(file.tokens.tokens), included(included) {}
+        : program(&program), file(&file), facts(program.facts), included(included) {}
+    // Gathers what a file declares and defines into `into`, from the statements `reader` reads.
+    Walker(Gathered& into, const StatementReader& reader)
+        : record(&into), facts(into.facts), included(false), reader(&reader) {}
 
     // Walks the whole file; false when it met something it does not follow (then nothing is
     // certain about the rest).
     bool run();
+    // One top-level statement of the file being gathered.
+    void gather(const syntax::Node& statement);
 
 private:
     struct Write {
@@ -51,65 +66,64 @@ private:
         int32_t line;
     };
 
-    bool checking() const { return program.phase == Phase::Check; }
+    bool checking() const { return record == nullptr; }
     // Checks that rely on knowing every declaration and definition of the script.
-    bool whole() const { return checking() && program.complete; }
+    bool whole() const { return checking() && program->complete; }
     // Code that runs when its statement runs: not dropped by an inclusion.
     bool live() const { return dropped == 0; }
 
-    const Token& cur() const { return toks[pos]; }
-    TokenType type() const { return toks[pos].type; }
-    TokenType nextType() const {
-        return pos + 1 < toks.size() ? toks[pos + 1].type : TokenType::EndOfFile;
+    // The tree keeps no punctuation, operators or type tokens that are no types: those are read
+    // from the statement's tokens, `after` places past the one where `node` starts.
+    const Token& tokenOf(uint64_t offset, size_t after = 0) const;
+    const Token& tokenOf(const syntax::Node& node, size_t after = 0) const {
+        return tokenOf(node.offset, after);
     }
-    void step() {
-        if (pos + 1 < toks.size()) ++pos;
-    }
-    void expect(TokenType t);
-    std::string_view take(TokenType t);
+    // The line of the operator token of a binary operation or of an increment.
+    int32_t operatorLine(const syntax::Node& node) const;
+    // A name to keep beyond the tree it was read from.
+    std::string_view keep(std::string_view name);
+    NameFacts& factsOf(std::string_view name);
 
-    void statement();
-    void block();
-    void includeStatement();
-    void globalDeclaration();
-    void typedStatement();
-    void functionDefinition(std::string_view name, int32_t line);
-    void returnStatement();
-    void whileStatement();
-    void forStatement();
-    void ifStatement();
-    void identifierStatement();
-    void dropping(const char* what, std::string_view name, int32_t line);
+    void statement(const syntax::Node& node);
+    void block(const syntax::BlockNode& block);
+    void globalDeclaration(const syntax::VarDeclNode& node);
+    void functionDefinition(const syntax::FuncDefNode& def);
+    void returnStatement(const syntax::ReturnNode& node);
+    void whileStatement(const syntax::WhileNode& node);
+    void forStatement(const syntax::ForNode& node);
+    void ifStatement(const syntax::IfNode& node);
+    void arraySet(const syntax::ArraySetNode& node);
+    void dropping(const syntax::Node& node, const char* what, std::string_view name);
 
-    Shape logicalOr();
-    Shape logicalAnd();
-    Shape comparison();
-    Shape additive();
-    Shape multiplication();
-    Shape primary();
-    size_t arguments();
+    Shape expression(const syntax::Node& node);
+    Shape binary(const syntax::BinOpNode& node);
+    size_t arguments(const syntax::NodeList& args);
 
-    Shape arithmetic(const Token& op, const Shape& left, const Shape& right);
-    void compare(const Token& op, const Shape& left, const Shape& right);
-    void conversion(const Token& op, std::string_view opText, const Shape& value, Conversion c);
+    Shape arithmetic(const syntax::Node& op, const Shape& left, const Shape& right);
+    void compare(const syntax::BinOpNode& op, const Shape& left, const Shape& right);
+    void conversion(const syntax::Node& op, std::string_view opText, const Shape& value,
+                    Conversion c);
     Shape call(std::string_view name, size_t args, int32_t line);
     Shape read(std::string_view name, int32_t line);
     void declare(std::string_view name, Ty type, const Shape& value, bool global);
     void write(std::string_view name, const Shape& value, int32_t line, const char* what);
-    void increment(std::string_view name, const Token& op);
+    void increment(const syntax::PostIncNode& node);
     void array(std::string_view name, int32_t line);
-    void index(const Shape& value, const Token& at);
+    void index(const Shape& value, const syntax::Node& access);
     void endFrame(const Frame& frame);
     void endLoop();
     void flushCalls();
     std::string definedWhere(std::string_view name) const;
-    void enter();
 
-    Program& program;
-    Source& file;
-    const std::vector<Token>& toks;
+    bool takeGathered();
+
+    Program* const program = nullptr; // the checks' program
+    Source* const file = nullptr;     // the file checked
+    Gathered* const record = nullptr; // or where the gathering goes
+    ProgramFacts& facts;              // the program's, or the record's
     const bool included;
-    size_t pos = 0;
+    std::optional<StatementReader> own;      // over the file checked
+    const StatementReader* reader = nullptr; // over the file walked, for its tokens
     size_t depth = 0;
     int dropped = 0; // > 0 inside a statement the inclusion drops
     bool inForHeader = false;
@@ -118,6 +132,7 @@ private:
     std::vector<Loop> loops;          // of the function body (or top level) being walked
     size_t argumentDepth = 0;         // > 0 inside the arguments of a call
     size_t conditionOf = 0;           // 1 + the index of the loop whose condition is being read
+    std::vector<const syntax::BinOpNode*> chains; // operators being walked by binary()
 };
 
 } // namespace zivorev::check
