@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""Checks of zivorev-check that span many scripts.
+r"""Checks of zivorev-check that span many scripts.
 
     check_tool_test.py ZIVOREV_CHECK SOURCE_DIR
 
 - Quiet: the example scripts and the benchmark workloads give no finding at all.
 - Same messages: for every script case whose run ends with a lexical or syntax error, the checker
   reports that very message, on the line the message names.
-- JSON: the --format=json output of every checker case is valid JSON with the same findings as
-  the text output.
+- JSON: the --format=json output of every checker case is valid UTF-8 JSON with the same findings
+  as the text output, where a byte that is no part of a UTF-8 character shows as the text \xNN.
 - Command line: no file or an unknown option is a usage error (status 64).
 - The guide docs/checks.md: every code has its section, every example script prints exactly the
   ```check block after it, and each section's first example reports the section's code.
@@ -31,6 +31,20 @@ def run(check, args, cwd):
 
 def decoded(raw):
     return raw.decode("utf-8", "surrogateescape")
+
+
+def shown(raw):
+    """Bytes as a JSON finding shows them: UTF-8 characters as they are, other bytes as \\xNN."""
+    return raw.decode("utf-8", "backslashreplace")
+
+
+def findings_of(raw, what):
+    """The findings of --format=json output, which must be UTF-8 JSON; None when it is not."""
+    try:
+        return json.loads(raw.decode("utf-8"))
+    except ValueError as e:
+        failures.append(f"json: {what}: not UTF-8 JSON: {e}")
+        return None
 
 
 def directive(lines, name):
@@ -66,8 +80,11 @@ def same_messages(check, root):
             continue
         cases += 1
         result = run(check, ["--format=json", case.name], case.parent)
-        found = [f for f in json.loads(decoded(result.stdout)) if f["code"] == "ZV001"]
-        want = decoded(expected)
+        findings = findings_of(result.stdout, case)
+        if findings is None:
+            continue
+        found = [f for f in findings if f["code"] == "ZV001"]
+        want = shown(expected)
         if not found or found[0]["message"] != want:
             failures.append(f"same message: {case}: expected {want!r}, got {found!r}")
             continue
@@ -88,15 +105,13 @@ def json_matches_text(check, root):
         files = [f for f in files if not f.startswith("--")]
         text = run(check, files, cases)
         js = run(check, ["--format=json", *files], cases)
-        try:
-            findings = json.loads(decoded(js.stdout))
-        except ValueError as e:
-            failures.append(f"json: {case.name}: not JSON: {e}")
+        findings = findings_of(js.stdout, case.name)
+        if findings is None:
             continue
         lines = [
             f"{f['file']}:{f['line']}: {f['severity']} {f['code']}: {f['message']}" for f in findings
         ]
-        if lines != decoded(text.stdout).splitlines() or js.returncode != text.returncode:
+        if lines != shown(text.stdout).splitlines() or js.returncode != text.returncode:
             failures.append(f"json: {case.name}: differs from the text output")
 
 
