@@ -9,12 +9,16 @@ r"""Checks of zivorev-check that span many scripts.
 - JSON: the --format=json output of every checker case is valid UTF-8 JSON with the same findings
   as the text output, where a byte that is no part of a UTF-8 character shows as the text \xNN.
 - Command line: no file or an unknown option is a usage error (status 64).
+- Output: findings that cannot be written (a full disk, a file size limit) end with the reason on
+  standard error and status 74; a reader that went away gets no message and the same status.
 - The guide docs/checks.md: every code has its section, every example script prints exactly the
   ```check block after it, and each section's first example reports the section's code.
 """
 import json
+import os
 import pathlib
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -125,6 +129,35 @@ def command_line(check, root):
         failures.append(f"command line -- -file: {result.stdout!r}")
 
 
+def output(check, root):
+    with tempfile.TemporaryDirectory() as work:
+        folder = pathlib.Path(work)
+        # Warnings only, which would give status 2, and enough of them to fill any pipe.
+        (folder / "many.vok").write_text("print(nowhere);\n" * 20000)
+
+        def limited_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        cases = [
+            ("/dev/full", "Error: cannot write output: No space left on device\n", None),
+            (folder / "out.txt", "Error: cannot write output: File too large\n", limited_size),
+        ]
+        for target, message, limit in cases:
+            with open(target, "wb") as out:
+                result = subprocess.run([str(check), "many.vok"], cwd=folder, stdout=out,
+                                        stderr=subprocess.PIPE, preexec_fn=limit, timeout=120)
+            if result.returncode != 74 or decoded(result.stderr) != message:
+                failures.append(f"output to {target}: status {result.returncode}, {result.stderr!r}")
+        # The reader goes away before anything is written.
+        reader, writer = os.pipe()
+        os.close(reader)
+        result = subprocess.run([str(check), "many.vok"], cwd=folder, stdout=writer,
+                                stderr=subprocess.PIPE, timeout=120)
+        os.close(writer)
+        if result.returncode != 74 or result.stderr:
+            failures.append(f"closed pipe: status {result.returncode}, {result.stderr!r}")
+
+
 def guide(check, root):
     text = (root / "docs" / "checks.md").read_text()
     codes = re.findall(r"^\| \[(ZV\d+)\]", text, re.M)
@@ -157,7 +190,7 @@ def guide(check, root):
 def main():
     check = pathlib.Path(sys.argv[1]).resolve()
     root = pathlib.Path(sys.argv[2]).resolve()
-    for test in (quiet, same_messages, json_matches_text, command_line, guide):
+    for test in (quiet, same_messages, json_matches_text, command_line, output, guide):
         test(check, root)
     for f in failures:
         print("FAIL", f)

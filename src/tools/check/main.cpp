@@ -3,25 +3,50 @@
 //   zivorev-check [--format=text|json] FILE...
 //
 // Exit status: 0 when nothing was found, 1 when any error was found, 2 for warnings only, 64 for a
-// wrong command line.
+// wrong command line, 74 when the findings could not be written.
 #include "Checker.h"
 #include "Driver.h"
 #include "Report.h"
+#include "functions/Output.h"
+#include "runtime/Error.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int usageStatus = 64;
+constexpr int outputStatus = 74;
 
 const char* const usage = "Usage: zivorev-check [--format=text|json] FILE...\n";
+
+// Writes the whole report to standard output, waiting while a non-blocking one is full. A reader
+// that went away wants no more and gets no message; any other failure is reported.
+int writeReport(const std::string& report) {
+    if (report.empty()) return 0;
+    try {
+        // The report ends with a newline, which writeLine adds.
+        zivorev::writeLine(std::string_view(report).substr(0, report.size() - 1));
+    } catch (const zivorev::OutputClosed& e) {
+        if (e.error != EPIPE)
+            std::fprintf(stderr, "Error: cannot write output: %s\n", std::strerror(e.error));
+        return outputStatus;
+    }
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A closed output pipe and a file grown to its size limit show up as failed writes.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     bool json = false;
     bool options = true;
     std::vector<std::string> files;
@@ -48,16 +73,23 @@ int main(int argc, char** argv) {
         return usageStatus;
     }
 
-    std::vector<zivorev::check::Finding> findings;
+    using zivorev::check::Finding;
+    std::vector<Finding> findings;
+    std::string report;
+    auto write = [&] {
+        std::ostringstream out;
+        if (json)
+            zivorev::check::writeJson(out, findings);
+        else
+            zivorev::check::writeText(out, findings);
+        report = std::move(out).str();
+    };
     // Parsing recurses once per nesting level, as deep as the interpreter allows.
-    zivorev::runOnLargeStack([&] { findings = zivorev::check::checkFiles(files); });
-
-    if (json)
-        zivorev::check::writeJson(std::cout, findings);
-    else
-        zivorev::check::writeText(std::cout, findings);
-    std::cout.flush();
-    if (!std::cout) return 1;
+    zivorev::runOnLargeStack([&] {
+        findings = zivorev::check::checkFiles(files);
+        write();
+    });
+    if (const int status = writeReport(report)) return status;
 
     bool errors = false;
     for (const auto& f : findings)
