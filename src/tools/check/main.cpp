@@ -13,8 +13,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +28,22 @@ constexpr int usageStatus = 64;
 constexpr int outputStatus = 74;
 
 const char* const usage = "Usage: zivorev-check [--format=text|json] FILE...\n";
+
+const char* const outOfMemory = "Runtime Error: Out of memory";
+
+// An allocation that fails where nothing can catch it ends the check as one caught elsewhere would.
+[[noreturn]] void onTerminate() {
+    if (std::exception_ptr pending = std::current_exception()) {
+        try {
+            std::rethrow_exception(pending);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "zivorev-check: %s\n", outOfMemory);
+            std::_Exit(1);
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
 
 // Writes the whole report to standard output, waiting while a non-blocking one is full. A reader
 // that went away wants no more and gets no message; any other failure is reported.
@@ -44,6 +63,7 @@ int writeReport(const std::string& report) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::set_terminate(onTerminate);
     // A closed output pipe and a file grown to its size limit show up as failed writes.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
@@ -86,8 +106,17 @@ int main(int argc, char** argv) {
     };
     // Parsing recurses once per nesting level, as deep as the interpreter allows.
     zivorev::runOnLargeStack([&] {
-        findings = zivorev::check::checkFiles(files);
-        write();
+        try {
+            findings = zivorev::check::checkFiles(files);
+            write();
+        } catch (const std::bad_alloc&) {
+            // Memory ran out where no file was at hand: what was found is lost with it.
+            findings.clear();
+            findings.shrink_to_fit();
+            findings.push_back({files.front(), 1, zivorev::check::Severity::Error,
+                                zivorev::check::code::outOfMemory, outOfMemory});
+            write();
+        }
     });
     if (const int status = writeReport(report)) return status;
 
