@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # zivorev-check under what a script case cannot set up: files that never end, includes of pipes
-# and devices, and limits on the address space. Each run ends with findings and its
-# status: out of memory is a ZV005 error (status 1), and an include of anything but a regular file
-# is a ZV110 warning and is never waited on.
+# and devices, limits on the address space, and big scripts. Each run ends with findings and its
+# status: out of memory is a ZV005 error (status 1), an include of anything but a regular file is
+# a ZV110 warning and is never waited on, and a big script is checked in a few times its size.
 #   limits.sh <zivorev-check> <small-memory preload library> <sanitized: 0 or 1>
 set -euo pipefail
 check="$(realpath "$1")"
@@ -109,4 +109,14 @@ for kib in 100000 150000 200000; do
     fi
 done
 
+# 3.4 million short statements, 37 MB: checked within twice its size besides the stack (the
+# tokens of all of it at once would take half a gigabyte).
+{
+    echo 'int x = 0;'
+    { yes 'x = x + 1;' || true; } | head -n 3400000
+    echo 'print(x);'
+} > big.vok
+size=$(stat -c %s big.vok)
+limited $(((stack + 2 * size + 64 * mib) / 1024)) "$check" big.vok
+expect "37 MB script within twice its size" "" 0
 exit "$failed"

@@ -59,7 +59,46 @@ void Program::walkFrom(Source& file, bool included) {
     visited.clear();
     chain.assign(1, canonicalPath(file.path));
     visited.insert(chain.front());
-    if (!file.parsed || !Walker(*this, file, included).run()) complete = false;
+    if (!file.parsed || !walk(file, included)) complete = false;
+}
+
+// Walks `file` one top-level statement at a time, each lexed again from the bytes as read, so that
+// only the tokens of the statement at hand are held, however long the file. The tokens are made to
+// view the text the file was lexed into when it was loaded, which lasts the whole run. False when
+// the walk met something it does not follow, or memory ran out.
+bool Program::walk(Source& file, bool included) {
+    const std::string& text = *file.text;
+    int32_t line = 1; // where the statement's slice of the text starts
+    for (size_t i = 0; i < file.statements.size(); ++i) {
+        // The first slice starts with the file, and with a "#!" line where there is one.
+        const size_t start = i == 0 ? 0 : file.statements[i];
+        const size_t end = i + 1 < file.statements.size() ? file.statements[i + 1] : text.size();
+        int32_t at = line; // the statement's, for a report
+        try {
+            TokenList slice = Lexer(text.substr(start, end - start)).tokenize();
+            const char* const from = slice.text->data();
+            const char* const to = file.lexed->data() + start;
+            const int32_t lines = slice.tokens.back().line - 1; // those the slice spans
+            for (Token& t : slice.tokens) {
+                if (t.text.data())
+                    t.text = std::string_view(to + (t.text.data() - from), t.text.size());
+                t.line += line - 1;
+            }
+            line += lines;
+            at = slice.tokens.front().line;
+            file.tokens.text = file.lexed;
+            file.tokens.tokens = std::move(slice.tokens);
+            const bool followed = Walker(*this, file, included).run();
+            file.tokens = {};
+            if (!followed) return false;
+        } catch (const std::bad_alloc&) {
+            file.tokens = {};
+            report(file, at, code::outOfMemory,
+                   "Out of memory: the rest of this file could not be checked", Severity::Error);
+            return false;
+        }
+    }
+    return true;
 }
 
 // Resolves the include as the interpreter does: next to the including file first, then as
@@ -106,7 +145,7 @@ void Program::include(const Source& from, std::string_view nameView, int32_t lin
     reached.insert(canonical);
     if (!visited.insert(canonical).second || !file->parsed) return;
     chain.push_back(canonical);
-    if (!Walker(*this, *file, true).run()) complete = false;
+    if (!walk(*file, true)) complete = false;
     chain.pop_back();
 }
 

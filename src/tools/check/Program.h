@@ -79,6 +79,7 @@ public:
 
 private:
     void walkFrom(Source& file, bool included);
+    bool walk(Source& file, bool included);
 
     SourceCache& cache;
     Source& root;

@@ -4,6 +4,7 @@
 #include "Parser.h"
 #include "runtime/Error.h"
 #include "runtime/Sandbox.h"
+#include "runtime/Value.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,6 +60,9 @@ struct Failure {
 
 const std::string outOfMemory = "Runtime Error: Out of memory";
 
+// Statements are found by their offset in the text, which a text's longest length keeps in 32 bits.
+static_assert(StrRep::maxSize <= UINT32_MAX);
+
 struct OpenFile {
     int fd;
     ~OpenFile() {
@@ -98,6 +102,12 @@ std::optional<Unread> readRegularFile(const std::string& path, std::string& text
     return std::nullopt;
 }
 
+// Where `token`, the first of a statement, starts in the text it was lexed from.
+uint32_t offsetIn(const std::string& text, const Token& token) {
+    const size_t at = size_t(token.text.data() - text.data());
+    return uint32_t(token.type == TokenType::StringLiteral ? at - 1 : at); // the opening quote
+}
+
 // Runs `step`, turning anything it throws into the message the interpreter would print.
 template <class Step> std::optional<Failure> attempt(Step&& step) {
     try {
@@ -121,7 +131,7 @@ std::string canonicalPath(const std::string& path) {
 
 std::optional<Source> loadSource(const std::string& path, const std::string& currentFile,
                                  bool included, std::vector<Finding>& findings, Unread& why) {
-    Source source{tidy(path), currentFile, {}, false};
+    Source source{tidy(path), currentFile, {}, {}, {}, {}, false};
     auto report = [&](const Failure& failure, int32_t fallbackLine) {
         const bool memory = failure.message == outOfMemory;
         findings.push_back(
@@ -130,12 +140,13 @@ std::optional<Source> loadSource(const std::string& path, const std::string& cur
     };
 
     std::optional<Unread> unread;
-    std::string text;
     if (auto failure = attempt([&] {
+            std::string text;
             if (included)
                 unread = readRegularFile(path, text);
             else if (!readWholeFile(path, text))
                 unread = Unread::Missing;
+            source.text = std::make_shared<const std::string>(std::move(text));
         })) {
         report(*failure, 1);
         return source;
@@ -145,25 +156,34 @@ std::optional<Source> loadSource(const std::string& path, const std::string& cur
         return std::nullopt;
     }
 
-    std::optional<Lexer> lexer;
+    // The whole text is checked for lexical errors first, as the interpreter does; then it is
+    // parsed one top-level statement at a time, each statement's tokens let go of once parsed.
+    std::unique_ptr<Lexer> lexer;
     if (auto failure = attempt([&] {
-            lexer.emplace(std::move(text));
-            source.tokens = lexer->tokenize();
+            lexer = std::make_unique<Lexer>(*source.text);
+            lexer->check();
         })) {
         report(*failure, lexer ? lexer->currentLine() : 1);
         return source;
     }
-
+    source.lexed = lexer->sharedText();
+    Context context;
     std::optional<Parser> parser;
     if (auto failure = attempt([&] {
-            parser.emplace(source.tokens);
+            parser.emplace(std::move(lexer), context);
             parser->currentFile = currentFile;
             parser->isIncluded = included;
             parser->includeHook = [](std::string, Context&, std::string) {};
-            while (!atEnd(*parser))
+            while (!atEnd(*parser)) {
+                source.statements.push_back(offsetIn(*source.lexed, parser->tokens[parser->pos]));
                 parser->statement();
+                parser->tokens.erase(parser->tokens.begin(),
+                                     parser->tokens.begin() + std::ptrdiff_t(parser->pos));
+                parser->pos = 0;
+            }
         })) {
         report(*failure, parser ? cursorLine(*parser) : 1);
+        source.statements = {};
         return source;
     }
     source.parsed = true;

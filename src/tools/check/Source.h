@@ -1,9 +1,11 @@
 #pragma once
-// One script file as the checker sees it: its tokens and whether the interpreter's own parser
-// accepts it.
+// One script file as the checker sees it: its text, where its top-level statements start, and
+// whether the interpreter's own parser accepts it.
 #include "Finding.h"
 #include "Lexer.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,14 @@ namespace zivorev::check {
 struct Source {
     std::string path;        // as shown in findings
     std::string currentFile; // what its includes are resolved against
+    // The bytes as read: a walk lexes each top-level statement again from them.
+    std::shared_ptr<const std::string> text;
+    // The same bytes once lexed, string literals with their escapes undone. The tokens handed to
+    // a walk view this, so the names a walk keeps stay valid for the whole run.
+    std::shared_ptr<const std::string> lexed;
+    // Where each top-level statement's first token starts in `text`.
+    std::vector<uint32_t> statements;
+    // While a walk is on one statement: that statement's tokens, then EndOfFile.
     TokenList tokens;
     bool parsed = false; // no lexical or syntax error: the walk may trust the grammar
 };
