@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
-"""Checks of zivorev-check that span many scripts.
+r"""Checks of zivorev-check that span many scripts.
 
     check_tool_test.py ZIVOREV_CHECK SOURCE_DIR
 
 - Quiet: the example scripts and the benchmark workloads give no finding at all.
 - Same messages: for every script case whose run ends with a lexical or syntax error, the checker
   reports that very message, on the line the message names.
-- JSON: the --format=json output of every checker case is valid JSON with the same findings as
-  the text output.
+- JSON: the --format=json output of every checker case is valid UTF-8 JSON with the same findings
+  as the text output, where a byte that is no part of a UTF-8 character shows as the text \xNN.
 - Command line: no file or an unknown option is a usage error (status 64).
+- Output: findings that cannot be written (a full disk, a file size limit) end with the reason on
+  standard error and status 74; a reader that went away gets no message and the same status.
 - The guide docs/checks.md: every code has its section, every example script prints exactly the
   ```check block after it, and each section's first example reports the section's code.
 """
 import json
+import os
 import pathlib
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -31,6 +35,20 @@ def run(check, args, cwd):
 
 def decoded(raw):
     return raw.decode("utf-8", "surrogateescape")
+
+
+def shown(raw):
+    """Bytes as a JSON finding shows them: UTF-8 characters as they are, other bytes as \\xNN."""
+    return raw.decode("utf-8", "backslashreplace")
+
+
+def findings_of(raw, what):
+    """The findings of --format=json output, which must be UTF-8 JSON; None when it is not."""
+    try:
+        return json.loads(raw.decode("utf-8"))
+    except ValueError as e:
+        failures.append(f"json: {what}: not UTF-8 JSON: {e}")
+        return None
 
 
 def directive(lines, name):
@@ -66,8 +84,11 @@ def same_messages(check, root):
             continue
         cases += 1
         result = run(check, ["--format=json", case.name], case.parent)
-        found = [f for f in json.loads(decoded(result.stdout)) if f["code"] == "ZV001"]
-        want = decoded(expected)
+        findings = findings_of(result.stdout, case)
+        if findings is None:
+            continue
+        found = [f for f in findings if f["code"] == "ZV001"]
+        want = shown(expected)
         if not found or found[0]["message"] != want:
             failures.append(f"same message: {case}: expected {want!r}, got {found!r}")
             continue
@@ -88,15 +109,13 @@ def json_matches_text(check, root):
         files = [f for f in files if not f.startswith("--")]
         text = run(check, files, cases)
         js = run(check, ["--format=json", *files], cases)
-        try:
-            findings = json.loads(decoded(js.stdout))
-        except ValueError as e:
-            failures.append(f"json: {case.name}: not JSON: {e}")
+        findings = findings_of(js.stdout, case.name)
+        if findings is None:
             continue
         lines = [
             f"{f['file']}:{f['line']}: {f['severity']} {f['code']}: {f['message']}" for f in findings
         ]
-        if lines != decoded(text.stdout).splitlines() or js.returncode != text.returncode:
+        if lines != shown(text.stdout).splitlines() or js.returncode != text.returncode:
             failures.append(f"json: {case.name}: differs from the text output")
 
 
@@ -108,6 +127,35 @@ def command_line(check, root):
     result = run(check, ["--", "-no-such-file.vok"], root)
     if result.returncode != 1 or b"ZV004" not in result.stdout:
         failures.append(f"command line -- -file: {result.stdout!r}")
+
+
+def output(check, root):
+    with tempfile.TemporaryDirectory() as work:
+        folder = pathlib.Path(work)
+        # Warnings only, which would give status 2, and enough of them to fill any pipe.
+        (folder / "many.vok").write_text("print(nowhere);\n" * 20000)
+
+        def limited_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        cases = [
+            ("/dev/full", "Error: cannot write output: No space left on device\n", None),
+            (folder / "out.txt", "Error: cannot write output: File too large\n", limited_size),
+        ]
+        for target, message, limit in cases:
+            with open(target, "wb") as out:
+                result = subprocess.run([str(check), "many.vok"], cwd=folder, stdout=out,
+                                        stderr=subprocess.PIPE, preexec_fn=limit, timeout=120)
+            if result.returncode != 74 or decoded(result.stderr) != message:
+                failures.append(f"output to {target}: status {result.returncode}, {result.stderr!r}")
+        # The reader goes away before anything is written.
+        reader, writer = os.pipe()
+        os.close(reader)
+        result = subprocess.run([str(check), "many.vok"], cwd=folder, stdout=writer,
+                                stderr=subprocess.PIPE, timeout=120)
+        os.close(writer)
+        if result.returncode != 74 or result.stderr:
+            failures.append(f"closed pipe: status {result.returncode}, {result.stderr!r}")
 
 
 def guide(check, root):
@@ -142,7 +190,7 @@ def guide(check, root):
 def main():
     check = pathlib.Path(sys.argv[1]).resolve()
     root = pathlib.Path(sys.argv[2]).resolve()
-    for test in (quiet, same_messages, json_matches_text, command_line, guide):
+    for test in (quiet, same_messages, json_matches_text, command_line, output, guide):
         test(check, root)
     for f in failures:
         print("FAIL", f)

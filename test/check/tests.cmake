@@ -27,3 +27,15 @@ add_test(NAME docs/tool-man-pages
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/lint_man.sh
                  ${PROJECT_SOURCE_DIR}/docs/zivorev-check.1 ${PROJECT_SOURCE_DIR}/docs/zivorev-repl.1)
 set_tests_properties(docs/tool-man-pages PROPERTIES SKIP_RETURN_CODE 77)
+
+# Files that never end, includes of pipes and devices, limits on the address space, big scripts.
+if(ZIVOREV_SANITIZE)
+  set(sanitized 1)
+else()
+  set(sanitized 0)
+endif()
+add_test(NAME check/limits
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/limits.sh $<TARGET_FILE:zivorev-check>
+                 $<TARGET_FILE:zivorev-small-memory> ${sanitized})
+# Each of its runs holds a few hundred MiB.
+set_tests_properties(check/limits PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)

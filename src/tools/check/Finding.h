@@ -22,6 +22,7 @@ inline constexpr std::string_view syntax = "ZV001";         // lexical or syntax
 inline constexpr std::string_view includeMissing = "ZV002"; // included file not found
 inline constexpr std::string_view includeCycle = "ZV003";   // include cycle or depth limit
 inline constexpr std::string_view unreadable = "ZV004";     // a named file cannot be read
+inline constexpr std::string_view outOfMemory = "ZV005";    // a file too large, or memory short
 inline constexpr std::string_view callBeforeDefinition = "ZV101";
 inline constexpr std::string_view droppedByInclude = "ZV102";
 inline constexpr std::string_view unknownFunction = "ZV103";
@@ -31,6 +32,7 @@ inline constexpr std::string_view callerVariable = "ZV106";
 inline constexpr std::string_view returnOutsideFunction = "ZV107";
 inline constexpr std::string_view undeclaredName = "ZV108";
 inline constexpr std::string_view endlessInput = "ZV109";
+inline constexpr std::string_view includeNotRegular = "ZV110"; // an include of a pipe or device
 } // namespace code
 
 } // namespace zivorev::check

@@ -15,14 +15,20 @@ constexpr size_t maxIncludeDepth = 200;
 
 } // namespace
 
-Source* SourceCache::get(const std::string& path, const std::string& currentFile, bool included) {
+Source* SourceCache::get(const std::string& path, const std::string& currentFile, bool included,
+                         Unread* why) {
     const std::string canonical = canonicalPath(path);
     if (auto found = byCanonical.find(canonical); found != byCanonical.end())
         return found->second.get();
-    if (unreadable.count(canonical)) return nullptr;
-    std::optional<Source> loaded = loadSource(path, currentFile, included, findings);
+    if (auto found = unreadable.find(canonical); found != unreadable.end()) {
+        if (why) *why = found->second;
+        return nullptr;
+    }
+    Unread reason = Unread::Missing;
+    std::optional<Source> loaded = loadSource(path, currentFile, included, findings, reason);
     if (!loaded) {
-        unreadable.insert(canonical);
+        unreadable.emplace(canonical, reason);
+        if (why) *why = reason;
         return nullptr;
     }
     auto& slot = byCanonical[canonical];
@@ -62,15 +68,21 @@ void Program::include(const Source& from, std::string_view nameView, int32_t lin
     const std::string name(nameView);
     const std::string candidate = getDirectory(from.currentFile) + name;
     std::string opened = candidate;
-    Source* file = cache.get(candidate, candidate, true);
-    if (!file) {
+    Unread why = Unread::Missing;
+    Source* file = cache.get(candidate, candidate, true, &why);
+    if (!file && why == Unread::Missing) {
         opened = name;
-        file = cache.get(name, candidate, true);
+        file = cache.get(name, candidate, true, &why);
     }
     const bool gathering = phase == Phase::Gather;
     if (gathering && (!file || !file->parsed)) complete = false;
     if (!file) {
-        if (gathering)
+        if (!gathering) return;
+        if (why == Unread::NotRegular)
+            report(from, line, code::includeNotRegular,
+                   "'" + name + "' is no regular file but a pipe or a device: it is not read, so " +
+                       "what it would include is not checked");
+        else
             report(from, line, code::includeMissing,
                    "Include Error: File '" + name + "' not found.", Severity::Error);
         return;

@@ -21,13 +21,14 @@ namespace zivorev::check {
 class SourceCache {
 public:
     explicit SourceCache(std::vector<Finding>& findings) : findings(findings) {}
-    // Null when the file cannot be read.
-    Source* get(const std::string& path, const std::string& currentFile, bool included);
+    // Null when there is nothing to read, with the reason in `why` when it is given.
+    Source* get(const std::string& path, const std::string& currentFile, bool included,
+                Unread* why = nullptr);
 
 private:
     std::vector<Finding>& findings;
     std::unordered_map<std::string, std::unique_ptr<Source>> byCanonical;
-    std::unordered_set<std::string> unreadable;
+    std::unordered_map<std::string, Unread> unreadable;
 };
 
 // What the first walk learns about a variable name, across every scope.

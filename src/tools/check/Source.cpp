@@ -4,13 +4,20 @@
 #include "StatementReader.h"
 #include "Walker.h"
 
+#include "FileRead.h"
 #include "Include.h"
 #include "runtime/Error.h"
+#include "runtime/Sandbox.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <new>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zivorev::check {
 
@@ -41,6 +48,47 @@ struct Failure {
     std::string message;
 };
 
+const std::string outOfMemory = "Runtime Error: Out of memory";
+
+struct OpenFile {
+    int fd;
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Reads an included file, which must be a regular file: opening a pipe waits for a writer, and
+// reading a pipe or a device waits for data, perhaps for ever. The type is tested before the open
+// and again on what was opened, which is opened without waiting in case it was swapped between.
+// Throws std::bad_alloc past readLimit(), as readWholeFile does.
+std::optional<Unread> readRegularFile(const std::string& path, std::string& text) {
+    if (path.find('\0') != std::string::npos || !fileAllowed(path)) return Unread::Missing;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return Unread::Missing;
+    if (!S_ISREG(st.st_mode)) return Unread::NotRegular;
+    const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0) return Unread::Missing;
+    if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) return Unread::Missing;
+    if (!S_ISREG(st.st_mode)) return Unread::NotRegular;
+    const size_t limit = readLimit();
+    if (uint64_t(st.st_size) > limit) readTooLarge();
+    text.assign(size_t(st.st_size), '\0');
+    size_t got = 0;
+    for (;;) {
+        if (got == text.size()) {
+            // It grew while read: on to its end, within the bound.
+            if (text.size() == limit) readTooLarge();
+            text.resize(text.size() + std::min<size_t>(limit - text.size(), 1 << 16));
+        }
+        const ssize_t n = ::read(file.fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    text.resize(got);
+    return std::nullopt;
+}
+
 // Runs `step`, turning anything it throws into the message the interpreter would print.
 template <class Step> std::optional<Failure> attempt(Step&& step) {
     try {
@@ -48,7 +96,7 @@ template <class Step> std::optional<Failure> attempt(Step&& step) {
     } catch (const RuntimeError& e) {
         return Failure{e.message()};
     } catch (const std::bad_alloc&) {
-        return Failure{"Runtime Error: Out of memory"};
+        return Failure{outOfMemory};
     } catch (const std::exception& e) {
         return Failure{e.what()};
     }
@@ -63,22 +111,38 @@ std::string canonicalPath(const std::string& path) {
 }
 
 std::optional<Source> loadSource(const std::string& path, const std::string& currentFile,
-                                 bool included, std::vector<Finding>& findings) {
-    std::string text;
-    if (!readWholeFile(path, text)) return std::nullopt;
-    Source source{tidy(path), currentFile, std::move(text), false, {}};
+                                 bool included, std::vector<Finding>& findings, Unread& why) {
+    Source source{tidy(path), currentFile, {}, false, {}};
     auto report = [&](const Failure& failure, int32_t fallbackLine) {
-        findings.push_back({source.path, messageLine(failure.message, fallbackLine),
-                            Severity::Error, code::syntax, failure.message});
+        const bool memory = failure.message == outOfMemory;
+        findings.push_back(
+            {source.path, memory ? fallbackLine : messageLine(failure.message, fallbackLine),
+             Severity::Error, memory ? code::outOfMemory : code::syntax, failure.message});
     };
+
+    std::optional<Unread> unread;
+    if (auto failure = attempt([&] {
+            if (included)
+                unread = readRegularFile(path, source.text);
+            else if (!readWholeFile(path, source.text))
+                unread = Unread::Missing;
+        })) {
+        report(*failure, 1);
+        return source;
+    }
+    if (unread) {
+        why = *unread;
+        return std::nullopt;
+    }
 
     // The text is lexed as it is parsed. The interpreter looks for lexical errors in the whole text
     // before it parses any of it, so after a failed parse a scan of the whole text tells which
     // error it would report.
     // The same parse gathers what the file declares and defines.
     std::optional<StatementReader> reader;
-    auto gathered = std::make_shared<Gathered>();
+    std::shared_ptr<Gathered> gathered;
     std::optional<Failure> parseFailure = attempt([&] {
+        gathered = std::make_shared<Gathered>();
         reader.emplace(std::make_unique<Lexer>(source.text), currentFile, included);
         Walker gathering(*gathered, *reader);
         while (syntax::NodePtr node = reader->next())
@@ -91,9 +155,20 @@ std::optional<Source> loadSource(const std::string& path, const std::string& cur
     }
     const int32_t parseLine = reader ? reader->current().line : 1;
     reader.reset();
-    Lexer lexer(source.text);
-    if (auto failure = attempt([&] { lexer.check(); }))
-        report(*failure, lexer.currentLine());
+    gathered.reset();
+    if (parseFailure->message == outOfMemory) {
+        report(*parseFailure, parseLine);
+        return source;
+    }
+    std::optional<Failure> lexFailure;
+    std::optional<Lexer> lexer;
+    if (auto failure = attempt([&] {
+            lexer.emplace(source.text);
+            lexFailure = attempt([&] { lexer->check(); });
+        }))
+        lexFailure = failure;
+    if (lexFailure)
+        report(*lexFailure, lexer ? lexer->currentLine() : 1);
     else
         report(*parseFailure, parseLine);
     return source;

@@ -20,11 +20,19 @@ struct Source {
     std::shared_ptr<const Gathered> gathered; // what it declares and defines, once parsed
 };
 
+// Why a file gave no source.
+enum class Unread {
+    Missing,    // absent, unopenable, or a folder
+    NotRegular, // an included pipe, device or socket: reading it could wait for ever
+};
+
 // Reads and parses `path` without running any of it: includes are not followed and nothing is
-// evaluated. A lexical or syntax error becomes a finding with the interpreter's message.
-// Empty when the file cannot be read.
+// evaluated. A lexical or syntax error becomes a finding with the interpreter's message, and so
+// does a file too large to read or running out of memory; the source is then not parsed. An
+// included file is read only when it is a regular file. Empty, with the reason in `why`, when
+// there is nothing to read.
 std::optional<Source> loadSource(const std::string& path, const std::string& currentFile,
-                                 bool included, std::vector<Finding>& findings);
+                                 bool included, std::vector<Finding>& findings, Unread& why);
 
 // The canonical form of a path, for recognising one file under several names.
 std::string canonicalPath(const std::string& path);

@@ -38,6 +38,11 @@ bool Walker::run() {
         }
     } catch (const Abort&) {
         return false;
+    } catch (const std::bad_alloc&) {
+        program->report(*file, own ? own->current().line : 1, code::outOfMemory,
+                        "Out of memory: the rest of this file could not be checked",
+                        Severity::Error);
+        return false;
     } catch (const std::exception&) {
         // The parser failed on a file it accepted before (a deeper stack, less memory): what
         // follows stays unknown.
