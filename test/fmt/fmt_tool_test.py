@@ -190,6 +190,10 @@ def test_check_and_diff(work):
         b"if(a){\nf();\n}",
         b"// only\n\n\n\n// comments",
         b"\n\n\nint a = 1;\n",
+        # Long enough to be cut before the search: at lines found once, or else in the middle.
+        b"".join(f"int v{i}={i};\n".encode() if i % 5 == 0 else f"int v{i} = {i};\n".encode()
+                 for i in range(6000)),
+        b"".join(b"int  b=2;\n" if i % 7 == 0 else b"int a = 1;\n" for i in range(6000)),
     ]
     for i, original in enumerate(cases):
         path = os.path.join(work, f"d{i}.vok")

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zivorev::fmt {
@@ -9,8 +11,11 @@ namespace zivorev::fmt {
 namespace {
 
 constexpr size_t context = 3;
-// Beyond this many differing lines the middle of the texts is shown as one change, so that the
-// search (its memory grows with the square of the count) stays small.
+// The shortest edit is searched for only between lines this close; longer stretches are first
+// cut at lines that both hold once (see matchRange). Beyond this many differing lines a stretch
+// is shown as one change, so that the search (its memory grows with the square of the count)
+// stays small.
+constexpr size_t searchedLines = 4000;
 constexpr int64_t maxEdits = 1000;
 
 // The lines of a text, each with its line break; the last one may have none.
@@ -28,8 +33,9 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 enum class Op : uint8_t { Same, Removed, Added };
 
-// The shortest edit from a[a0, a1) to b[b0, b1) (Myers' greedy search, keeping each round's
-// furthest reaches to walk back), or nothing when it needs more than maxEdits steps.
+// The shortest edit from a[a0, a1) to b[b0, b1), appended to `ops` (Myers' greedy search,
+// keeping each round's furthest reaches to walk back); false when it needs more than maxEdits
+// steps.
 bool shortestEdit(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
                   size_t a0, size_t a1, size_t b0, size_t b1, std::vector<Op>& ops) {
     const int64_t n = int64_t(a1 - a0), m = int64_t(b1 - b0);
@@ -88,6 +94,98 @@ bool shortestEdit(const std::vector<std::string_view>& a, const std::vector<std:
     return false;
 }
 
+// Lines that stand exactly once in a[a0, a1) and once in b[b0, b1), as (a index, b index) in the
+// order of a, cut down to the longest run that is in order in b too (patience sorting).
+std::vector<std::pair<size_t, size_t>> uniqueAnchors(const std::vector<std::string_view>& a,
+                                                     const std::vector<std::string_view>& b,
+                                                     size_t a0, size_t a1, size_t b0, size_t b1) {
+    struct Seen {
+        size_t countA = 0, countB = 0, atA = 0, atB = 0;
+    };
+    std::unordered_map<std::string_view, Seen> seen;
+    for (size_t i = a0; i < a1; ++i) {
+        Seen& s = seen[a[i]];
+        ++s.countA;
+        s.atA = i;
+    }
+    for (size_t j = b0; j < b1; ++j) {
+        auto it = seen.find(b[j]);
+        if (it == seen.end()) continue;
+        ++it->second.countB;
+        it->second.atB = j;
+    }
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t i = a0; i < a1; ++i) {
+        const Seen& s = seen[a[i]];
+        if (s.countA == 1 && s.countB == 1) pairs.emplace_back(i, s.atB);
+    }
+    // Longest increasing run of b indices.
+    std::vector<size_t> tails, previous(pairs.size());
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        auto it = std::lower_bound(tails.begin(), tails.end(), pairs[k].second,
+                                   [&](size_t t, size_t b) { return pairs[t].second < b; });
+        previous[k] = it == tails.begin() ? SIZE_MAX : *(it - 1);
+        if (it == tails.end())
+            tails.push_back(k);
+        else
+            *it = k;
+    }
+    std::vector<std::pair<size_t, size_t>> run;
+    for (size_t k = tails.empty() ? SIZE_MAX : tails.back(); k != SIZE_MAX; k = previous[k])
+        run.push_back(pairs[k]);
+    std::reverse(run.begin(), run.end());
+    return run;
+}
+
+// The edit from a[a0, a1) to b[b0, b1), appended to `ops`.
+void matchRange(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
+                size_t a0, size_t a1, size_t b0, size_t b1, std::vector<Op>& ops) {
+    size_t head = 0;
+    while (a0 + head < a1 && b0 + head < b1 && a[a0 + head] == b[b0 + head])
+        ++head;
+    ops.insert(ops.end(), head, Op::Same);
+    a0 += head;
+    b0 += head;
+    size_t tail = 0;
+    while (a0 < a1 - tail && b0 < b1 - tail && a[a1 - 1 - tail] == b[b1 - 1 - tail])
+        ++tail;
+    a1 -= tail;
+    b1 -= tail;
+    if (a0 < a1 && b0 < b1) {
+        bool done = false;
+        if ((a1 - a0) + (b1 - b0) > searchedLines) {
+            auto anchors = uniqueAnchors(a, b, a0, a1, b0, b1);
+            // With no line to cut at, the stretches are cut in the middle, in proportion: a
+            // longer edit than needed where the cut falls, but each change shown near its place.
+            if (anchors.empty() && a1 - a0 >= 2 && b1 - b0 >= 2) {
+                const size_t i = a0 + (a1 - a0) / 2;
+                const size_t j = b0 + size_t(uint64_t(b1 - b0) * (i - a0) / (a1 - a0));
+                matchRange(a, b, a0, i, b0, j, ops);
+                matchRange(a, b, i, a1, j, b1, ops);
+                done = true;
+            } else if (!anchors.empty()) {
+                size_t x = a0, y = b0;
+                for (const auto& [i, j] : anchors) {
+                    matchRange(a, b, x, i, y, j, ops);
+                    ops.push_back(Op::Same);
+                    x = i + 1;
+                    y = j + 1;
+                }
+                matchRange(a, b, x, a1, y, b1, ops);
+                done = true;
+            }
+        }
+        if (!done && !shortestEdit(a, b, a0, a1, b0, b1, ops)) {
+            ops.insert(ops.end(), a1 - a0, Op::Removed);
+            ops.insert(ops.end(), b1 - b0, Op::Added);
+        }
+    } else {
+        ops.insert(ops.end(), a1 - a0, Op::Removed);
+        ops.insert(ops.end(), b1 - b0, Op::Added);
+    }
+    ops.insert(ops.end(), tail, Op::Same);
+}
+
 void appendLine(std::string& out, char mark, std::string_view line) {
     out += mark;
     out.append(line);
@@ -106,20 +204,9 @@ std::string unifiedDiff(std::string_view before, std::string_view after,
     if (before == after) return {};
     const std::vector<std::string_view> a = splitLines(before), b = splitLines(after);
 
-    size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head])
-        ++head;
-    size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head &&
-           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
-        ++tail;
-
-    std::vector<Op> ops(head, Op::Same);
-    if (!shortestEdit(a, b, head, a.size() - tail, head, b.size() - tail, ops)) {
-        ops.insert(ops.end(), a.size() - tail - head, Op::Removed);
-        ops.insert(ops.end(), b.size() - tail - head, Op::Added);
-    }
-    ops.insert(ops.end(), tail, Op::Same);
+    std::vector<Op> ops;
+    ops.reserve(a.size() + b.size());
+    matchRange(a, b, 0, a.size(), 0, b.size(), ops);
 
     std::string out = "--- " + std::string(beforeName) + "\n+++ " + std::string(afterName) + "\n";
     // Each hunk: the changes and up to `context` unchanged lines around them; hunks closer than
