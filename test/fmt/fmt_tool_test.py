@@ -307,6 +307,8 @@ def test_never_crashes():
     inputs += [
         b"{" * depth + b"}" * depth,
         b"if (a) {\n" * 5000 + b"}\n" * 5000,
+        # Gigabytes of indentation: refused, not laid out.
+        b"{\n" * 60000 + b"}\n" * 60000,
         b"x = " + b"-" * depth + b"1;\n",
         b"x = " + b"(" * 5000 + b"1" + b")" * 5000 + b";\n",
         b"x = 1" + b" + 1" * depth + b";\n",

@@ -23,6 +23,13 @@ import sys
 import tempfile
 
 LINE_NUMBER = re.compile(rb"line \d+")
+# AddressSanitizer's note when the interpreter unwinds from its own large stack: not a fault, and
+# its addresses differ from run to run.
+ASAN_STACK_NOTE = re.compile(
+    rb"^==\d+==WARNING: ASan is ignoring requested __asan_handle_no_return.*\n"
+    rb"(False positive error reports may follow\n)?(For details see \S+\n)?",
+    re.M,
+)
 
 
 def stand_in():
@@ -47,7 +54,8 @@ def stand_in():
     # The message and where it happened; the lines after them quote the script's text, which the
     # layout changes.
     def errors(run, root):
-        first = b"\n".join(run.stderr.replace(root.encode(), b"ROOT").split(b"\n")[:2])
+        text = ASAN_STACK_NOTE.sub(b"", run.stderr.replace(root.encode(), b"ROOT"))
+        first = b"\n".join(text.split(b"\n")[:2])
         return LINE_NUMBER.sub(b"line N", first)
 
     problems = []
@@ -76,6 +84,9 @@ def main():
     parser.add_argument("--fmt", required=True)
     parser.add_argument("--zivorev", required=True)
     parser.add_argument("--runner", required=True)
+    parser.add_argument("--sanitized", action="store_true",
+                        help="leave out the cases that overflow the stack, as the sanitizer "
+                             "build does")
     parser.add_argument("repository")
     args = parser.parse_args()
     original_root = os.path.realpath(args.repository)
@@ -116,8 +127,18 @@ def main():
         os.chmod(stand_in_path, 0o755)
         env = dict(os.environ, SAME_RUN_ZIVOREV=os.path.abspath(args.zivorev),
                    SAME_RUN_ORIGINAL=original_root, SAME_RUN_COPY=copy_root)
-        result = subprocess.run([args.runner, "--zivorev", stand_in_path,
-                                 os.path.join(original_root, "test", "scripts")],
+        cases_root = os.path.join(original_root, "test", "scripts")
+        cases = [cases_root]
+        if args.sanitized:
+            overflow = os.path.join(cases_root, "limits", "stack_overflow")
+            cases = sorted(
+                os.path.join(d, f)
+                for d, _, names in os.walk(cases_root)
+                for f in names
+                if f.endswith(".vok") and d != overflow
+                and "fixtures" not in os.path.relpath(d, cases_root).split(os.sep)
+            )
+        result = subprocess.run([args.runner, "--zivorev", stand_in_path] + cases,
                                 env=env, capture_output=True, text=True, errors="replace")
         failed = [block for block in result.stdout.split("\n") if block.startswith("FAIL")]
         print(result.stdout if failed else result.stdout.splitlines()[-1])

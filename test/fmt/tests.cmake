@@ -11,13 +11,17 @@ set_tests_properties(fmt/properties PROPERTIES TIMEOUT 300)
 
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
+  set(sanitizedFlag)
+  if(ZIVOREV_SANITIZE)
+    set(sanitizedFlag --sanitized)
+  endif()
   add_test(NAME fmt/tool
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/fmt_tool_test.py
                    $<TARGET_FILE:zivorev-fmt> $<TARGET_FILE:zivorev-check>)
   add_test(NAME fmt/scripts-formatted
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/same_run.py
                    --fmt $<TARGET_FILE:zivorev-fmt> --zivorev $<TARGET_FILE:zivorev>
-                   --runner $<TARGET_FILE:vok-test-runner> ${PROJECT_SOURCE_DIR})
+                   --runner $<TARGET_FILE:vok-test-runner> ${sanitizedFlag} ${PROJECT_SOURCE_DIR})
   set_tests_properties(fmt/tool fmt/scripts-formatted PROPERTIES TIMEOUT 600)
 endif()
 

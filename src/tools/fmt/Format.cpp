@@ -97,6 +97,13 @@ bool takesArguments(TokenType t) {
     }
 }
 
+// Indentation grows with the square of the nesting: a text nested tens of thousands of levels
+// deep would lay out to gigabytes. A layout is refused past this many bytes beyond the text's
+// own size times four.
+constexpr uint64_t spareBytes = uint64_t(64) << 20;
+
+struct TooLarge {};
+
 enum class Sep {
     Join,  // nothing between the tokens (a space where they would otherwise run together)
     Space, // one space
@@ -209,6 +216,7 @@ private:
     size_t width;
     std::vector<uint64_t> lineEnds;
     std::string out;
+    uint64_t limit = text.size() * 4 + spareBytes;
     uint64_t bodyStart = 0;
     bool lineStart = true;     // nothing written yet on the current line
     bool blankAllowed = false; // a blank line may stand before the next line
@@ -218,7 +226,11 @@ private:
                       lineEnds.begin());
     }
 
-    void indent(int level) { out.append(size_t(level) * width, ' '); }
+    void indent(int level) {
+        const size_t n = size_t(level) * width;
+        if (out.size() + n > limit) throw TooLarge{};
+        out.append(n, ' ');
+    }
 
     void comment(std::string_view body, bool ownLine, bool blankBefore, int level) {
         if (ownLine) {
@@ -424,8 +436,14 @@ Outcome formatText(std::string_view text, const Options& options) {
     top.reserve(tree.size());
     for (const auto& n : tree)
         top.push_back(n.get());
-    Layout(printer).statements(top, 0, printer.size(), 0, false);
-    printer.put(printer.size(), Sep::Break, 0, 0, 0);
+    try {
+        Layout(printer).statements(top, 0, printer.size(), 0, false);
+        printer.put(printer.size(), Sep::Break, 0, 0, 0);
+    } catch (const TooLarge&) {
+        outcome.status = Outcome::Status::Internal;
+        outcome.message = "nested too deep to indent";
+        return outcome;
+    }
     if (printer.size() > 0) printer.finish();
     outcome.text = printer.take();
 
