@@ -115,7 +115,8 @@ struct Checker {
     // `original`, a text that lexes and parses or not, formatted with `width`.
     void check(const std::string& where, const std::string& original, int width) {
         const Outcome first = zivorev::fmt::formatText(original, {width});
-        if (first.status == Outcome::Status::Internal) return fail(where, first.message);
+        if (first.status != Outcome::Status::Formatted && first.status != Outcome::Status::Invalid)
+            return fail(where, first.message);
         if (first.status == Outcome::Status::Invalid) {
             ++refused;
             if (!first.text.empty()) fail(where, "a refused text has a layout");

@@ -440,7 +440,7 @@ Outcome formatText(std::string_view text, const Options& options) {
         Layout(printer).statements(top, 0, printer.size(), 0, false);
         printer.put(printer.size(), Sep::Break, 0, 0, 0);
     } catch (const TooLarge&) {
-        outcome.status = Outcome::Status::Internal;
+        outcome.status = Outcome::Status::TooLarge;
         outcome.message = "nested too deep to indent";
         return outcome;
     }

@@ -21,6 +21,7 @@ struct Outcome {
     enum class Status {
         Formatted, // `text` holds the formatted script
         Invalid,   // a lexical or syntax error: `message` and `line` say which, as the interpreter
+        TooLarge,  // nested so deep that its indentation would take gigabytes
         Internal,  // the layout would have changed the tokens; nothing is to be written
     };
     Status status = Status::Formatted;
