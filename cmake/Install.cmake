@@ -104,8 +104,8 @@ install(FILES ${ZIVOREV_PACKAGING_DIR}/zivorev.yaml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/registry)
 
 # The tools for script writers, beside the interpreter, with their manual pages (compressed as
-# above) and the checker's guide.
-foreach(tool IN ITEMS zivorev-check zivorev-repl)
+# above), the checker's guide and the formatter's.
+foreach(tool IN ITEMS zivorev-check zivorev-repl zivorev-fmt)
   if(NOT TARGET ${tool})
     continue()
   endif()
@@ -120,7 +120,8 @@ foreach(tool IN ITEMS zivorev-check zivorev-repl)
   add_custom_target(${tool}-man-page ALL DEPENDS ${out}.gz)
   install(FILES ${out}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/docs/checks.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/checks.md ${PROJECT_SOURCE_DIR}/docs/formatter.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zivorev)

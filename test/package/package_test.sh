@@ -77,9 +77,13 @@ check_gzipped() {
 check_layout() {
     local root=$1 label=$2 doc=$1/share/doc/zivorev file
     [[ -x $root/bin/zivorev ]] || fail "$label: bin/zivorev missing or not executable"
+    for file in zivorev-check zivorev-repl zivorev-fmt; do
+        [[ -x $root/bin/$file ]] || fail "$label: bin/$file missing or not executable"
+        check_gzipped "$root/share/man/man1/$file.1.gz" "$source/docs/$file.1" "$label"
+    done
     check_gzipped "$root/share/man/man1/zivorev.1.gz" "$source/docs/zivorev.1" "$label"
     check_gzipped "$doc/changelog.gz" "$source/packaging/changelog" "$label"
-    for file in language.md README.md copyright editors/textmate/vok.tmLanguage.json \
+    for file in language.md checks.md formatter.md README.md copyright editors/textmate/vok.tmLanguage.json \
         editors/textmate/vok.tmLanguage editors/vscode/package.json \
         editors/vscode/syntaxes/vok.tmLanguage.json examples/$example; do
         [[ -f $doc/$file ]] || fail "$label: share/doc/zivorev/$file missing"

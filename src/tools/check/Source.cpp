@@ -23,27 +23,6 @@ namespace zivorev::check {
 
 namespace {
 
-// The line a message ends with ("... line 12", "... at line 12"), or `fallback`.
-int32_t messageLine(const std::string& message, int32_t fallback) {
-    size_t end = message.size();
-    size_t start = end;
-    while (start > 0 && message[start - 1] >= '0' && message[start - 1] <= '9')
-        --start;
-    if (start == end || end - start > 9 || start < 5 || message.compare(start - 5, 5, "line ") != 0)
-        return fallback;
-    return int32_t(std::strtol(message.c_str() + start, nullptr, 10));
-}
-
-// The path without its "." steps, for showing: an include next to a bare file name is looked up
-// as "./name". ".." steps stay, since a symbolic link makes them mean something else.
-std::string tidy(std::string path) {
-    for (size_t at; (at = path.find("/./")) != std::string::npos;)
-        path.erase(at, 2);
-    while (path.size() > 2 && path.compare(0, 2, "./") == 0)
-        path.erase(0, 2);
-    return path;
-}
-
 struct Failure {
     std::string message;
 };
@@ -104,6 +83,24 @@ template <class Step> std::optional<Failure> attempt(Step&& step) {
 }
 
 } // namespace
+
+int32_t messageLine(const std::string& message, int32_t fallback) {
+    size_t end = message.size();
+    size_t start = end;
+    while (start > 0 && message[start - 1] >= '0' && message[start - 1] <= '9')
+        --start;
+    if (start == end || end - start > 9 || start < 5 || message.compare(start - 5, 5, "line ") != 0)
+        return fallback;
+    return int32_t(std::strtol(message.c_str() + start, nullptr, 10));
+}
+
+std::string tidy(std::string path) {
+    for (size_t at; (at = path.find("/./")) != std::string::npos;)
+        path.erase(at, 2);
+    while (path.size() > 2 && path.compare(0, 2, "./") == 0)
+        path.erase(0, 2);
+    return path;
+}
 
 std::string canonicalPath(const std::string& path) {
     char buf[PATH_MAX];

@@ -34,6 +34,13 @@ enum class Unread {
 std::optional<Source> loadSource(const std::string& path, const std::string& currentFile,
                                  bool included, std::vector<Finding>& findings, Unread& why);
 
+// The line a message ends with ("... line 12", "... at line 12"), or `fallback`.
+int32_t messageLine(const std::string& message, int32_t fallback);
+
+// The path without its "." steps, for showing: an include next to a bare file name is looked up
+// as "./name". ".." steps stay, since a symbolic link makes them mean something else.
+std::string tidy(std::string path);
+
 // The canonical form of a path, for recognising one file under several names.
 std::string canonicalPath(const std::string& path);
 
