@@ -1,0 +1,13 @@
+# zivorev-lsp, driven through pipes with JSON-RPC sessions; the language guide's table of
+# built-ins against the server's.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND AND TARGET zivorev-lsp)
+  add_test(NAME lsp/sessions
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/lsp_test.py
+                   $<TARGET_FILE:zivorev-lsp>)
+  set_tests_properties(lsp/sessions PROPERTIES TIMEOUT 300)
+  add_test(NAME docs/builtins
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/builtins_test.py
+                   $<TARGET_FILE:zivorev-lsp> ${PROJECT_SOURCE_DIR}/docs/language.md)
+  set_tests_properties(docs/builtins PROPERTIES TIMEOUT 120)
+endif()
