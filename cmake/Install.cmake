@@ -82,7 +82,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DO
 set(ZIVOREV_EDITORS ${PROJECT_SOURCE_DIR}/editors)
 install(FILES ${ZIVOREV_EDITORS}/textmate/vok.tmLanguage.json ${ZIVOREV_EDITORS}/textmate/vok.tmLanguage
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/editors/textmate)
-install(DIRECTORY ${ZIVOREV_EDITORS}/vscode DESTINATION ${CMAKE_INSTALL_DOCDIR}/editors)
+install(DIRECTORY ${ZIVOREV_EDITORS}/vscode DESTINATION ${CMAKE_INSTALL_DOCDIR}/editors
+        PATTERN test EXCLUDE PATTERN node_modules EXCLUDE)
 
 # The Vim files go to the shared addons tree, which Vim does not load by itself: a user enables
 # them with vim-addon-manager (`vim-addon-manager install zivorev`) or by adding them to the
@@ -105,7 +106,7 @@ install(FILES ${ZIVOREV_PACKAGING_DIR}/zivorev.yaml
 
 # The tools for script writers, beside the interpreter, with their manual pages (compressed as
 # above) and the checker's guide.
-foreach(tool IN ITEMS zivorev-check zivorev-repl)
+foreach(tool IN ITEMS zivorev-check zivorev-repl zivorev-lsp)
   if(NOT TARGET ${tool})
     continue()
   endif()
@@ -120,7 +121,8 @@ foreach(tool IN ITEMS zivorev-check zivorev-repl)
   add_custom_target(${tool}-man-page ALL DEPENDS ${out}.gz)
   install(FILES ${out}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/docs/checks.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/checks.md ${PROJECT_SOURCE_DIR}/docs/lsp.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zivorev)

@@ -11,3 +11,13 @@ if(Python3_Interpreter_FOUND AND TARGET zivorev-lsp)
                    $<TARGET_FILE:zivorev-lsp> ${PROJECT_SOURCE_DIR}/docs/language.md)
   set_tests_properties(docs/builtins PROPERTIES TIMEOUT 120)
 endif()
+
+# The VS Code extension's manifest and client configuration, and the server started as the client
+# starts it.
+find_program(ZIVOREV_NODE node)
+if(ZIVOREV_NODE AND TARGET zivorev-lsp)
+  add_test(NAME editors/vscode-client
+           COMMAND ${ZIVOREV_NODE} ${PROJECT_SOURCE_DIR}/editors/vscode/test/client.test.js
+                   $<TARGET_FILE:zivorev-lsp>)
+  set_tests_properties(editors/vscode-client PROPERTIES TIMEOUT 60)
+endif()
