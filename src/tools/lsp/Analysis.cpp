@@ -79,7 +79,7 @@ SourceFile::SourceFile(std::string path, std::string text)
     : path(std::move(path)), text(std::move(text)), lines(this->text) {}
 
 uint32_t SourceFile::lineOf(uint64_t offset) const {
-    return lines.position(offset, Encoding::Utf8).line + 1;
+    return uint32_t(lines.lineAt(offset) + 1);
 }
 
 std::optional<size_t> SourceFile::wordAt(uint64_t offset) const {
@@ -157,7 +157,8 @@ std::unique_ptr<SourceFile> loadFile(std::string path, std::string text, bool in
         if (recoveries == maxSyntaxRecoveries) break;
         // Go on at the next token that starts a line, taken for the start of a statement.
         size_t next = std::max(failed, start + 1);
-        while (next < last && file->lines.position(file->begins[next], Encoding::Utf8).character)
+        while (next < last &&
+               file->lines.lineStart(file->lines.lineAt(file->begins[next])) != file->begins[next])
             ++next;
         if (next >= last) break;
         from = next;
@@ -170,8 +171,16 @@ Analysis::Analysis(std::string uri, std::string path, std::string text, const Ov
     file->uri = std::move(uri);
     std::vector<std::string> chain;
     load(std::move(file), chain, open);
-    for (size_t i = 0; i < declarations.size(); ++i)
+    braces.clear();
+    ofScope.resize(scopes.size());
+    for (size_t i = 0; i < declarations.size(); ++i) {
         byName.emplace(declarations[i].name, i);
+        if (declarations[i].function >= 0) ofScope[size_t(declarations[i].function)].push_back(i);
+    }
+    for (size_t i = 0; i < scopes.size(); ++i)
+        for (const std::string& callee : scopes[i].calls)
+            if (auto& list = callers[callee]; list.empty() || list.back() != int(i))
+                list.push_back(int(i));
 }
 
 void Analysis::load(std::unique_ptr<SourceFile> file, std::vector<std::string>& chain,
@@ -215,6 +224,29 @@ void Analysis::load(std::unique_ptr<SourceFile> file, std::vector<std::string>& 
         load(std::move(included), chain, open);
     }
     chain.pop_back();
+}
+
+std::optional<size_t> Analysis::closingBrace(uint32_t fileIndex, size_t open) {
+    if (braces.size() <= fileIndex) braces.resize(fileIndex + 1);
+    std::unordered_map<size_t, size_t>& pairs = braces[fileIndex];
+    const SourceFile& file = *files[fileIndex];
+    if (pairs.empty()) {
+        // Every pair at once: definitions nest, and a scan from each would be quadratic.
+        std::vector<size_t> opened;
+        for (size_t k = 0; k < file.tokens.size(); ++k) {
+            if (file.tokens[k].type == TokenType::LBrace) {
+                opened.push_back(k);
+            } else if (file.tokens[k].type == TokenType::RBrace && !opened.empty()) {
+                pairs.emplace(opened.back(), k);
+                opened.pop_back();
+            }
+        }
+        pairs.emplace(file.tokens.size(), 0); // marks the file as done
+    }
+    if (open >= file.tokens.size()) return std::nullopt;
+    auto it = pairs.find(open);
+    if (it == pairs.end()) return std::nullopt;
+    return it->second;
 }
 
 Span Analysis::nameAfter(const SourceFile& file, uint64_t offset, std::string_view name) const {
@@ -272,20 +304,13 @@ void Analysis::walk(uint32_t fileIndex, const syntax::Node& node, int scope) {
             n.returnType + " " + n.name + "(" + joined(parameters) + ")", n.offset, scope);
         Declaration& def = declarations.back();
         def.parameters = parameters;
-        def.doc = commentAbove(file, file.lines.position(n.offset, Encoding::Utf8).line);
-        // The body runs from its "{" to the matching "}", the last token the parser took.
+        def.doc = commentAbove(file, file.lines.lineAt(n.offset));
+        // The body runs from its "{" to the matching "}".
         Span body{n.body->offset, file.text.size()};
         const size_t open =
             size_t(std::lower_bound(file.begins.begin(), file.begins.end(), n.body->offset) -
                    file.begins.begin());
-        int depth = 0;
-        for (size_t k = open; k < file.tokens.size(); ++k) {
-            if (file.tokens[k].type == TokenType::LBrace) ++depth;
-            if (file.tokens[k].type == TokenType::RBrace && --depth == 0) {
-                body.end = file.ends[k];
-                break;
-            }
-        }
+        if (auto close = closingBrace(fileIndex, open)) body.end = file.ends[*close];
         def.whole = {n.offset, body.end};
         const int inner = int(scopes.size());
         scopes.push_back({declarations.size() - 1, fileIndex, body, {}});
@@ -393,19 +418,20 @@ int Analysis::scopeAt(uint32_t file, uint64_t offset) const {
 std::vector<int> Analysis::callerScopes(int scope) const {
     // The definitions that call the function of `scope`, and those that call them, and so on.
     std::vector<int> found;
-    std::unordered_set<std::string> seen{declarations[scopes[size_t(scope)].declaration].name};
-    std::deque<std::string> queue(seen.begin(), seen.end());
+    std::vector<char> seen(scopes.size(), 0);
+    std::unordered_set<std::string_view> names{
+        declarations[scopes[size_t(scope)].declaration].name};
+    std::deque<std::string_view> queue(names.begin(), names.end());
     while (!queue.empty()) {
-        const std::string callee = queue.front();
+        const auto it = callers.find(std::string(queue.front()));
         queue.pop_front();
-        for (size_t i = 0; i < scopes.size(); ++i) {
-            if (std::find(scopes[i].calls.begin(), scopes[i].calls.end(), callee) ==
-                scopes[i].calls.end())
-                continue;
-            if (std::find(found.begin(), found.end(), int(i)) == found.end())
-                found.push_back(int(i));
-            if (seen.insert(declarations[scopes[i].declaration].name).second)
-                queue.push_back(declarations[scopes[i].declaration].name);
+        if (it == callers.end()) continue;
+        for (const int caller : it->second) {
+            if (seen[size_t(caller)]) continue;
+            seen[size_t(caller)] = 1;
+            found.push_back(caller);
+            const std::string_view name = declarations[scopes[size_t(caller)].declaration].name;
+            if (names.insert(name).second) queue.push_back(name);
         }
     }
     return found;
@@ -468,10 +494,11 @@ std::vector<const Declaration*> Analysis::inScope(uint64_t offset) const {
             found.push_back(&d);
     };
     for (int s : visible)
-        for (const Declaration& d : declarations)
-            if (d.function == s && d.what != Declaration::What::Global &&
-                d.what != Declaration::What::Function)
+        for (size_t i : ofScope[size_t(s)]) {
+            const Declaration& d = declarations[i];
+            if (d.what != Declaration::What::Global && d.what != Declaration::What::Function)
                 offer(d);
+        }
     for (const Declaration& d : declarations)
         if (d.what == Declaration::What::Function ||
             ((d.function < 0 || d.what == Declaration::What::Global)))

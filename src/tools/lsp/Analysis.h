@@ -117,8 +117,12 @@ private:
     void declare(Declaration d) { declarations.push_back(std::move(d)); }
     Span nameAfter(const SourceFile& file, uint64_t offset, std::string_view name) const;
     std::vector<int> callerScopes(int scope) const;
+    std::optional<size_t> closingBrace(uint32_t file, size_t open);
 
     std::unordered_multimap<std::string, size_t> byName;
+    std::unordered_map<std::string, std::vector<int>> callers; // callee -> scopes that call it
+    std::vector<std::vector<size_t>> ofScope;                  // the declarations of each scope
+    std::vector<std::unordered_map<size_t, size_t>> braces;    // "{" -> "}", by file, as needed
 };
 
 // The canonical form of `path`, or `path` itself when it names no file.

@@ -410,15 +410,13 @@ Json Server::references(Document& doc, const Json& params) {
     bool declarations = true;
     if (auto it = params.find("context"); it != params.end() && it->is_object())
         declarations = it->value("includeDeclaration", true);
+    std::set<std::pair<uint32_t, uint64_t>> declared;
+    if (!declarations)
+        for (const Declaration& d : a.declarations)
+            declared.emplace(d.file, d.span.begin);
     Json out = Json::array();
-    for (const Analysis::Place& p : a.references(file.tokens[*word].text, a.kindOf(file, *word))) {
-        if (!declarations &&
-            std::any_of(a.declarations.begin(), a.declarations.end(), [&](const Declaration& d) {
-                return d.file == p.file && d.span.begin == p.span.begin;
-            }))
-            continue;
-        out.push_back(location(a, p.file, p.span));
-    }
+    for (const Analysis::Place& p : a.references(file.tokens[*word].text, a.kindOf(file, *word)))
+        if (!declared.count({p.file, p.span.begin})) out.push_back(location(a, p.file, p.span));
     return out;
 }
 

@@ -41,9 +41,14 @@ int hexValue(char c) {
 
 Lines::Lines(std::string_view text) : text(text) {
     starts.push_back(0);
+    ascii.push_back(true);
     for (size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) ascii.back() = false;
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        if (text[i] == '\n' || text[i] == '\r') starts.push_back(i + 1);
+        if (text[i] == '\n' || text[i] == '\r') {
+            starts.push_back(i + 1);
+            ascii.push_back(true);
+        }
     }
 }
 
@@ -54,12 +59,16 @@ uint64_t Lines::lineEnd(size_t line) const {
     return end;
 }
 
+size_t Lines::lineAt(uint64_t offset) const {
+    return size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+}
+
 Position Lines::position(uint64_t offset, Encoding encoding) const {
     offset = std::min<uint64_t>(offset, text.size());
-    const size_t line =
-        size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
-    uint32_t character = 0;
+    const size_t line = lineAt(offset);
     const uint64_t end = std::min(offset, lineEnd(line));
+    if (ascii[line]) return {uint32_t(line), uint32_t(end - starts[line])};
+    uint32_t character = 0;
     for (uint64_t at = starts[line]; at < end;) {
         const size_t length = sequenceLength(text, at);
         character += units(length, encoding);
@@ -71,6 +80,7 @@ Position Lines::position(uint64_t offset, Encoding encoding) const {
 uint64_t Lines::offset(Position p, Encoding encoding) const {
     if (p.line >= starts.size()) return text.size();
     const uint64_t end = lineEnd(p.line);
+    if (ascii[p.line]) return std::min<uint64_t>(starts[p.line] + p.character, end);
     uint64_t at = starts[p.line];
     for (uint32_t character = 0; at < end && character < p.character;) {
         const size_t length = sequenceLength(text, at);

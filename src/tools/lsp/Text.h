@@ -25,6 +25,8 @@ public:
     // text (a line past the last is the end of the text).
     uint64_t offset(Position p, Encoding encoding) const;
     size_t count() const { return starts.size(); }
+    // The line (from 0) that `offset` stands on.
+    size_t lineAt(uint64_t offset) const;
     // The offset of the first byte of `line` and of the line break that ends it.
     uint64_t lineStart(size_t line) const { return starts[line]; }
     uint64_t lineEnd(size_t line) const;
@@ -32,6 +34,9 @@ public:
 private:
     std::string_view text;
     std::vector<uint64_t> starts;
+    // Whether each line is all ASCII, where a column is a byte count whatever the encoding; this
+    // keeps the positions on long lines from costing a scan each.
+    std::vector<bool> ascii;
 };
 
 // The local path a "file:" URI names, with its escapes undone; empty for any other URI.
