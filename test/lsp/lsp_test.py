@@ -109,6 +109,8 @@ def main():
     check("positions count UTF-16 units by default", caps.get("positionEncoding") == "utf-16")
     check("edits arrive as ranges", caps["textDocumentSync"]["change"] == 2)
     c.notify("initialized", {})
+    r = c.call("initialize", {"capabilities": {}})
+    check("a second initialize is refused", r.get("error", {}).get("code") == -32600, r)
 
     # Opening: the checker's findings for the document and for the file it includes.
     c.notify("textDocument/didOpen", {"textDocument": {
@@ -317,6 +319,14 @@ def main():
     r = s.call("textDocument/hover", dict(doc, position=pos(0, 21)))
     value = ((r.get("result") or {}).get("contents") or {}).get("value", "")
     check("UTF-8 columns", "int n" in value, r)
+    # "\r\n" and a lone "\r" end lines too, as editors count them.
+    text = 'int a = 1;\r\nint b = 2;\rprint(a + b);\n'
+    s.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                        "contentChanges": [{"text": text}]})
+    for where, want in [(pos(2, 6), "int a"), (pos(2, 10), "int b"), (pos(1, 4), "int b")]:
+        r = s.call("textDocument/hover", dict(doc, position=where))
+        value = ((r.get("result") or {}).get("contents") or {}).get("value", "")
+        check("line ends of every kind: %r" % (where,), want in value, r)
     s.call("shutdown")
     s.notify("exit")
     s.close()

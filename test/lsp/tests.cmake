@@ -21,3 +21,11 @@ if(ZIVOREV_NODE AND TARGET zivorev-lsp)
                    $<TARGET_FILE:zivorev-lsp>)
   set_tests_properties(editors/vscode-client PROPERTIES TIMEOUT 60)
 endif()
+
+if(TARGET zivorev-lsp)
+  add_executable(zivorev-lsp-unit-tests ${CMAKE_CURRENT_LIST_DIR}/BuiltinDocsTest.cpp
+                 ${PROJECT_SOURCE_DIR}/src/tools/lsp/BuiltinDocs.cpp)
+  target_include_directories(zivorev-lsp-unit-tests PRIVATE ${PROJECT_SOURCE_DIR}/src/tools)
+  target_link_libraries(zivorev-lsp-unit-tests PRIVATE zivorev_core GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(zivorev-lsp-unit-tests TEST_PREFIX "lsp/unit/" PROPERTIES TIMEOUT 60)
+endif()

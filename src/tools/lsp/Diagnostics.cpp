@@ -74,8 +74,8 @@ std::vector<Diagnostic> diagnose(const Analysis& analysis, const std::string& sc
     const auto fileFor = [&](const std::string& path) -> const SourceFile* {
         const std::string c = canonical(path);
         if (path == scratch || c == canonical(scratch)) return &root;
-        for (const auto& f : analysis.files)
-            if (f->canonical == c) return f.get();
+        // The checker read the other files from disk, which is what their lines count in, also
+        // where the editor holds another text for them.
         for (const auto& f : loaded)
             if (f->canonical == c) return f.get();
         std::string text;

@@ -19,8 +19,8 @@ struct Diagnostic {
 
 // Checks the document of `analysis` as its text stands: the text is written to `scratch` and
 // checked from there, with its includes resolved against the document's own path. Files the
-// document includes are checked as they are on disk. Findings in files the analysis did not load
-// are placed with `loaded`, which keeps the files it reads.
+// document includes are checked as they are on disk, and their findings are placed in the texts
+// read into `loaded`.
 std::vector<Diagnostic> diagnose(const Analysis& analysis, const std::string& scratch,
                                  std::vector<std::unique_ptr<SourceFile>>& loaded);
 

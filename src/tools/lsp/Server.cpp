@@ -105,6 +105,10 @@ void Server::dispatch(const Json& message) {
         }
         return;
     }
+    if (initialized && method == "initialize") {
+        fail(id, error::invalidRequest, "the server is already initialized");
+        return;
+    }
     if (!initialized && method != "initialize") {
         fail(id, error::notInitialized, "the server is not initialized");
         return;
@@ -127,10 +131,7 @@ void Server::dispatch(const Json& message) {
 }
 
 Json Server::request(const std::string& method, const Json& params) {
-    if (method == "initialize") {
-        if (initialized) throw std::runtime_error("initialize was sent twice");
-        return initialize(params);
-    }
+    if (method == "initialize") return initialize(params);
     if (method == "shutdown") {
         shutDown = true;
         return nullptr;
