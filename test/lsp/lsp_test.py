@@ -16,6 +16,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lsp_client import Client  # noqa: E402
 
 SERVER = os.path.abspath(sys.argv[1])
+# Under AddressSanitizer a parse that unwinds from hundreds of megabytes of stack leaves it
+# marked, and the next parse is reported falsely: the deepest documents are left out there.
+SANITIZED = "--sanitized" in sys.argv[2:]
 failures = []
 
 
@@ -276,6 +279,26 @@ def main():
     found = c.diagnostics(odd_uri)
     check("any bytes: the lexical error is reported", [d["code"] for d in found] == ["ZV001"],
           found)
+
+    # Documents nested as deep as the parser takes and deeper, and a line of 200,000 operators.
+    deep = [
+        ("parentheses", "int x = " + "(" * 300000 + "1" + ")" * 300000 + ";\n"),
+        ("negations", "bool b = " + "!" * 300000 + "true;\n"),
+        ("definitions", "int f(int a) {" * 20000 + "}" * 20000),
+        ("an unclosed call", "print(" + "(" * 300000),
+        ("a long sum", "int x = " + " + ".join(["1"] * 200000) + ";\n"),
+    ]
+    for what, text in ([] if SANITIZED else deep):
+        deep_uri = "file://" + os.path.join(work, "deep.vok")
+        c.notify("textDocument/didOpen", {"textDocument": {
+            "uri": deep_uri, "languageId": "vok", "version": 1, "text": text}})
+        deep_doc = {"textDocument": {"uri": deep_uri}}
+        for method in ["textDocument/hover", "textDocument/completion",
+                       "textDocument/signatureHelp", "textDocument/documentSymbol",
+                       "textDocument/references"]:
+            r = c.call(method, dict(deep_doc, position=pos(0, 150000)))
+            check("deep: %s: %s answers" % (what, method), "result" in r, r)
+        c.notify("textDocument/didClose", deep_doc)
 
     # A closed document: its findings are withdrawn, requests for it get an empty result.
     c.notifications = []

@@ -2,9 +2,13 @@
 # built-ins against the server's.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND TARGET zivorev-lsp)
+  set(sanitizedFlag)
+  if(ZIVOREV_SANITIZE)
+    set(sanitizedFlag --sanitized)
+  endif()
   add_test(NAME lsp/sessions
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/lsp_test.py
-                   $<TARGET_FILE:zivorev-lsp>)
+                   $<TARGET_FILE:zivorev-lsp> ${sanitizedFlag})
   set_tests_properties(lsp/sessions PROPERTIES TIMEOUT 300)
   add_test(NAME docs/builtins
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/builtins_test.py
