@@ -240,6 +240,23 @@ def main():
     c.notify("textDocument/didSave", doc)
     check("save: findings of the included file checked again", c.diagnostics(lib_uri) == [])
 
+    # An included file open in the editor is read from there, as its text changes.
+    c.notify("textDocument/didOpen", {"textDocument": {
+        "uri": lib_uri, "languageId": "vok", "version": 1,
+        "text": LIB + "int thrice(int z) {\n    return z * 3;\n}\n"}})
+    fixed += "print(thrice(2));\n"
+    c.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 4},
+                                        "contentChanges": [{"text": fixed}]})
+    thrice = pos(fixed.count("\n") - 1, 7)
+    r = c.call("textDocument/hover", dict(doc, position=thrice))
+    value = ((r.get("result") or {}).get("contents") or {}).get("value", "")
+    check("an open included file: its unsaved text", "int thrice(int z)" in value, r)
+    c.notify("textDocument/didChange", {"textDocument": {"uri": lib_uri, "version": 2},
+                                        "contentChanges": [{"text": LIB}]})
+    r = c.call("textDocument/hover", dict(doc, position=thrice))
+    check("an open included file: its next text", r.get("result") is None, r)
+    c.notify("textDocument/didClose", {"textDocument": {"uri": lib_uri}})
+
     # Malformed messages and unknown methods: an error each, and the session goes on.
     bad = [
         ("a body that is not JSON", frame(b"{nope"), -32700),

@@ -169,6 +169,7 @@ void Server::notification(const std::string& method, const Json& params) {
         doc.version = item.value("version", int64_t(0));
         doc.analysis.reset();
         doc.stale = true;
+        forgetIncluding(doc.path);
     } else if (method == "textDocument/didChange") {
         Document* doc = document(params);
         if (!doc) return;
@@ -190,21 +191,24 @@ void Server::notification(const std::string& method, const Json& params) {
         doc->version = params.at("textDocument").value("version", doc->version);
         doc->analysis.reset();
         doc->stale = true;
+        forgetIncluding(doc->path);
     } else if (method == "textDocument/didSave") {
         Document* doc = document(params);
         if (!doc) return;
-        if (params.contains("text") && params["text"].is_string()) {
+        if (params.contains("text") && params["text"].is_string())
             doc->text = params["text"].get<std::string>();
-            doc->analysis.reset();
-        }
-        doc->stale = true; // the files it includes may have changed on disk too
+        // The files it includes may have changed on disk too.
+        doc->analysis.reset();
+        doc->stale = true;
     } else if (method == "textDocument/didClose") {
         const std::string uri = params.at("textDocument").at("uri").get<std::string>();
         auto it = documents.find(uri);
         if (it == documents.end()) return;
         std::set<std::string> uris = it->second.published;
         uris.insert(uri);
+        const std::string path = it->second.path;
         documents.erase(it);
+        forgetIncluding(path);
         for (const std::string& u : uris)
             publish(u);
     } else if (method == "initialized" || method.rfind("$/", 0) == 0) {
@@ -252,6 +256,19 @@ const Analysis& Server::analysed(Document& doc) {
         doc.analysis = std::make_unique<Analysis>(doc.uri, doc.path, doc.text, open);
     }
     return *doc.analysis;
+}
+
+void Server::forgetIncluding(const std::string& path) {
+    // Another document's analysis read this one's text in place of its file.
+    if (path.empty()) return;
+    const std::string c = canonical(path);
+    for (auto& [uri, doc] : documents) {
+        if (!doc.analysis || doc.path == path) continue;
+        const auto& files = doc.analysis->files;
+        if (std::any_of(files.begin() + 1, files.end(),
+                        [&](const auto& f) { return f->canonical == c; }))
+            doc.analysis.reset();
+    }
 }
 
 uint64_t Server::offsetIn(const SourceFile& file, const Json& position) const {

@@ -47,6 +47,8 @@ private:
 
     Document* document(const Json& params);
     const Analysis& analysed(Document& doc);
+    // Drops the analyses that took the text of the document at `path` for the file.
+    void forgetIncluding(const std::string& path);
     uint64_t offsetIn(const SourceFile& file, const Json& position) const;
     Json range(const SourceFile& file, Span span) const;
     Json location(const Analysis& a, uint32_t file, Span span) const;
