@@ -31,7 +31,7 @@ const char* const keywords[] = {"print", "input",  "round",   "random", "vok",  
                                 "while", "for",    "if",      "else",   "array",  "set",
                                 "get",   "size",   "include", "using",  "return", "global"};
 
-// Parses that need no name: the built-in calls written with a keyword.
+// The built-ins whose names lex as keywords.
 bool isBuiltinKeyword(TokenType t) {
     return t == TokenType::KwPrint || t == TokenType::KwVok || t == TokenType::KwRound ||
            t == TokenType::KwRandom || t == TokenType::KwInput;
