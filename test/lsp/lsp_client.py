@@ -103,12 +103,6 @@ class Client:
                 raise AssertionError("unexpected reply %r" % message)
             self.notifications.append(message)
 
-    def settle(self):
-        """Waits until the server has handled everything sent: a request it answers last."""
-        self.notifications = []
-        return self.call("textDocument/hover", {"textDocument": {"uri": "file:///nowhere.vok"},
-                                                 "position": {"line": 0, "character": 0}})
-
     def close(self):
         try:
             self.proc.stdin.close()

@@ -9,6 +9,7 @@ document symbols, completion, signature help, formatting), edits, malformed mess
 method, a closed document, shutdown and exit. Shorter sessions check how the server ends.
 """
 import os
+import shutil
 import sys
 import tempfile
 
@@ -90,6 +91,13 @@ def at_text(text, needle, nth=0, shift=0):
 
 def main():
     work = tempfile.mkdtemp()
+    try:
+        return session(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def session(work):
     os.makedirs(os.path.join(work, "lib"))
     with open(os.path.join(work, "lib", "util.vok"), "w") as f:
         f.write(LIB)
