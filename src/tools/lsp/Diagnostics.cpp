@@ -63,6 +63,8 @@ std::vector<Diagnostic> diagnose(const Analysis& analysis, const std::string& sc
         check::SourceCache cache(findings);
         // Read from the scratch copy, resolved as the document itself.
         check::Source* source = cache.get(scratch, root.path.empty() ? scratch : root.path, false);
+        // Read whole: the copy need not outlive the check, nor a server that is killed.
+        ::unlink(scratch.c_str());
         if (!source) return {};
         check::Program program(cache, *source);
         std::vector<check::Finding> gathered;

@@ -5,6 +5,7 @@
 //
 // Exit status: 0 after `shutdown` and `exit`, 1 when the input ends or `exit` comes without
 // `shutdown`, 64 for a wrong command line.
+#include "Analysis.h"
 #include "Driver.h"
 #include "Server.h"
 #include "Transport.h"
@@ -28,7 +29,8 @@ public:
     ScratchDir() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zivorev-lsp.XXXXXX";
-        if (mkdtemp(pattern.data())) path = pattern;
+        // Absolute and without "." steps, since findings name the copies by this path.
+        if (mkdtemp(pattern.data())) path = zivorev::lsp::canonical(pattern);
     }
     ~ScratchDir() {
         if (path.empty()) return;
