@@ -82,7 +82,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DO
 set(ZIVOREV_EDITORS ${PROJECT_SOURCE_DIR}/editors)
 install(FILES ${ZIVOREV_EDITORS}/textmate/vok.tmLanguage.json ${ZIVOREV_EDITORS}/textmate/vok.tmLanguage
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/editors/textmate)
-install(DIRECTORY ${ZIVOREV_EDITORS}/vscode DESTINATION ${CMAKE_INSTALL_DOCDIR}/editors)
+install(DIRECTORY ${ZIVOREV_EDITORS}/vscode DESTINATION ${CMAKE_INSTALL_DOCDIR}/editors
+        PATTERN test EXCLUDE PATTERN node_modules EXCLUDE)
 
 # The Vim files go to the shared addons tree, which Vim does not load by itself: a user enables
 # them with vim-addon-manager (`vim-addon-manager install zivorev`) or by adding them to the
@@ -104,8 +105,8 @@ install(FILES ${ZIVOREV_PACKAGING_DIR}/zivorev.yaml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/registry)
 
 # The tools for script writers, beside the interpreter, with their manual pages (compressed as
-# above), the checker's guide and the formatter's.
-foreach(tool IN ITEMS zivorev-check zivorev-repl zivorev-fmt)
+# above), the checker's guide, the formatter's and the language server's.
+foreach(tool IN ITEMS zivorev-check zivorev-repl zivorev-fmt zivorev-lsp)
   if(NOT TARGET ${tool})
     continue()
   endif()
@@ -121,6 +122,7 @@ foreach(tool IN ITEMS zivorev-check zivorev-repl zivorev-fmt)
   install(FILES ${out}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/checks.md ${PROJECT_SOURCE_DIR}/docs/formatter.md
+              ${PROJECT_SOURCE_DIR}/docs/lsp.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

@@ -25,7 +25,8 @@ set_tests_properties(editors/check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 add_test(NAME docs/tool-man-pages
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/lint_man.sh
-                 ${PROJECT_SOURCE_DIR}/docs/zivorev-check.1 ${PROJECT_SOURCE_DIR}/docs/zivorev-repl.1)
+                 ${PROJECT_SOURCE_DIR}/docs/zivorev-check.1 ${PROJECT_SOURCE_DIR}/docs/zivorev-repl.1
+                 ${PROJECT_SOURCE_DIR}/docs/zivorev-lsp.1)
 set_tests_properties(docs/tool-man-pages PROPERTIES SKIP_RETURN_CODE 77)
 
 # Files that never end, includes of pipes and devices, limits on the address space, big scripts.

@@ -96,6 +96,14 @@ check_layout() {
         grep -qx "  - $file" "$root/share/vim/registry/zivorev.yaml" 2>/dev/null ||
             fail "$label: the Vim registry entry does not list $file"
     done
+    # The language server, where the build has it (it needs nlohmann-json), with its page and
+    # guide, and answering from where it is installed.
+    if [[ -x $build/src/tools/zivorev-lsp ]]; then
+        check_gzipped "$root/share/man/man1/zivorev-lsp.1.gz" "$source/docs/zivorev-lsp.1" "$label"
+        [[ -f $doc/lsp.md ]] || fail "$label: share/doc/zivorev/lsp.md missing"
+        [[ $("$root/bin/zivorev-lsp" --version 2>&1) == "zivorev-lsp "* ]] ||
+            fail "$label: bin/zivorev-lsp missing or does not run"
+    fi
     # Every example in the source tree is installed.
     while IFS= read -r file; do
         [[ -e $root/share/doc/zivorev/examples/$file ]] || fail "$label: examples/$file missing"

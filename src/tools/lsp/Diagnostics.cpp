@@ -1,0 +1,115 @@
+#include "Diagnostics.h"
+
+#include "FileRead.h"
+#include "check/Program.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <set>
+#include <tuple>
+#include <unistd.h>
+
+namespace zivorev::lsp {
+
+namespace {
+
+bool writeFile(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put > 0)
+            done += size_t(put);
+        else if (!(put < 0 && errno == EINTR))
+            ok = false;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+// The bytes a finding on line `line` (as the lexer counts lines) covers: its tokens on that line,
+// from the first to the last; where the line has no token, the whole physical line it stands on.
+Span lineSpan(const SourceFile& file, int32_t line) {
+    const auto& tokens = file.tokens;
+    const auto first = std::lower_bound(tokens.begin(), tokens.end(), line,
+                                        [](const Token& t, int32_t l) { return t.line < l; });
+    size_t i = size_t(first - tokens.begin());
+    // The EndOfFile token stands on the last line but covers nothing there.
+    if (i < tokens.size() && tokens[i].line == line && tokens[i].type != TokenType::EndOfFile) {
+        size_t j = i;
+        while (j + 1 < tokens.size() && tokens[j + 1].line == line &&
+               tokens[j + 1].type != TokenType::EndOfFile)
+            ++j;
+        return {file.begins[i], file.ends[j]};
+    }
+    // Count on from the token before: physical lines past it are lexer lines too.
+    size_t physical = size_t(std::max(line, 1) - 1);
+    if (i > 0) {
+        const uint32_t before = file.lineOf(file.begins[i - 1]) - 1;
+        physical = before + size_t(line - tokens[i - 1].line);
+    }
+    physical = std::min(physical, file.lines.count() - 1);
+    return {file.lines.lineStart(physical), file.lines.lineEnd(physical)};
+}
+
+} // namespace
+
+std::vector<Diagnostic> diagnose(const Analysis& analysis, const std::string& scratch,
+                                 std::vector<std::unique_ptr<SourceFile>>& loaded) {
+    const SourceFile& root = analysis.root();
+    std::vector<check::Finding> findings;
+    if (!writeFile(scratch, root.text)) return {};
+    {
+        check::SourceCache cache(findings);
+        // Read from the scratch copy, resolved as the document itself.
+        check::Source* source = cache.get(scratch, root.path.empty() ? scratch : root.path, false);
+        // Read whole: the copy need not outlive the check, nor a server that is killed.
+        ::unlink(scratch.c_str());
+        if (!source) return {};
+        check::Program program(cache, *source);
+        std::vector<check::Finding> gathered;
+        program.gather(gathered);
+        findings.insert(findings.end(), gathered.begin(), gathered.end());
+        program.check(findings);
+    }
+
+    const auto fileFor = [&](const std::string& path) -> const SourceFile* {
+        const std::string c = canonical(path);
+        if (path == scratch || c == canonical(scratch)) return &root;
+        // The checker read the other files from disk, which is what their lines count in, also
+        // where the editor holds another text for them.
+        for (const auto& f : loaded)
+            if (f->canonical == c) return f.get();
+        std::string text;
+        try {
+            if (!readWholeFile(path, text)) return nullptr;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+        loaded.push_back(loadFile(path, std::move(text), true));
+        loaded.back()->uri = pathToUri(loaded.back()->canonical);
+        return loaded.back().get();
+    };
+
+    std::vector<Diagnostic> out;
+    std::set<std::tuple<const SourceFile*, int32_t, std::string_view, std::string>> seen;
+    for (const check::Finding& f : findings) {
+        const SourceFile* file = fileFor(f.file);
+        if (!file || !seen.emplace(file, f.line, f.code, f.message).second) continue;
+        Diagnostic d;
+        d.uri = file->uri;
+        d.file = file;
+        d.error = f.severity == check::Severity::Error;
+        d.code = std::string(f.code);
+        d.message = f.message;
+        // A lexical or syntax error is placed at its token; the rest cover their line.
+        if (f.code == check::code::syntax && file->error && file->error->message == f.message)
+            d.span = file->error->span;
+        else
+            d.span = lineSpan(*file, f.line);
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+} // namespace zivorev::lsp
