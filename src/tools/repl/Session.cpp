@@ -1,15 +1,15 @@
 #include "Session.h"
 
 #include "Entry.h"
+#include "FileRead.h"
 #include "Include.h"
-#include "ScopeView.h"
 #include "Parser.h"
+#include "ScopeView.h"
 #include "functions/Output.h"
 #include "runtime/Error.h"
 
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -50,24 +50,25 @@ std::string shiftLine(const std::string& message, int32_t offset) {
 void Session::run() {
     beginMainScript("");
     if (interactive) writeLine("zivorev-repl: .help lists the commands, .quit leaves");
+    // An entry is bounded as a script's text is: input that never ends a line, or an entry that
+    // never ends, stops there instead of taking all memory.
+    const size_t limit = readLimit();
     std::string text;
     int32_t firstLine = nextLine;
-    std::optional<std::string> carried; // a line read ahead, not yet part of any entry
+    std::string carried; // a line read ahead, not yet part of any entry
+    bool haveCarried = false;
     for (;;) {
-        std::optional<std::string> line;
-        if (carried)
-            line.swap(carried);
-        else
-            line = reader.read(text.empty() ? "vok> " : "...> ");
-        if (!line) {
+        if (haveCarried) {
+            reserveWithin(text, carried.size(), limit);
+            text += carried;
+            haveCarried = false;
+        } else if (!reader.read(text.empty() ? "vok> " : "...> ", text, limit - 1)) {
             // What is left at the end runs as it is: an unfinished entry gets the parser's error.
-            if (!trimmed(text).empty()) {
-                const EntryKind kind = classify(text);
-                execute(text, kind == EntryKind::Expression, firstLine);
-            }
+            if (!trimmed(text).empty())
+                execute(text, classify(text) == EntryKind::Expression, firstLine);
             return;
         }
-        text += *line;
+        reserveWithin(text, 1, limit);
         text += '\n';
         ++nextLine;
         const EntryKind kind = classify(text);
@@ -76,10 +77,11 @@ void Session::run() {
             if (!command(trimmed(text))) return;
         } else if (kind == EntryKind::Statements && awaitsElse(text)) {
             // An if may go on with an else on the next line; any other line runs it.
-            carried = reader.read("...> ");
-            if (carried && startsWithElse(*carried)) continue;
+            carried.clear();
+            haveCarried = reader.read("...> ", carried, limit - 1);
+            if (haveCarried && startsWithElse(carried)) continue;
             execute(text, false, firstLine);
-            if (!carried) return;
+            if (!haveCarried) return;
         } else if (kind != EntryKind::Empty) {
             execute(text, kind == EntryKind::Expression, firstLine);
         }
