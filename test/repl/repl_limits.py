@@ -5,7 +5,10 @@
 
 An entry is bounded as a script is: past half the machine's memory (512 MiB reported by the
 preloaded library, so 256 MiB), reading ends with "Runtime Error: Out of memory" and status 1,
-the output before it kept. A non-blocking standard input that has no data yet is waited for.
+the output before it kept. A non-blocking standard input that has no data yet is waited for. An
+entry of many lines is looked at once, not again for each of its lines: the long entries below
+take a fraction of a second, where looking at the whole entry again for each line would need
+many minutes and end by the timeout.
 """
 
 import fcntl
@@ -130,6 +133,26 @@ class Limits(unittest.TestCase):
             os.close(write_end)
         out, err = child.communicate(timeout=TIMEOUT)
         self.assertEqual((child.returncode, out, err), (0, b"one\n5 (int)\nhello!\n", b""))
+
+    def test_long_entries(self):
+        lines = 100000
+        cases = [
+            ("a function body",
+             b"int f() {\n" + b"    int a = 1;\n" * lines + b"    return 7;\n}\nprint(f());\n",
+             b"7\n"),
+            ("a string over many lines",
+             b'string s = "' + b"x\n" * (10 * lines) + b'";\nprint(str_contains(s, "x\nx"));\n',
+             b"true\n"),
+            ("an if and its else ifs",
+             b"int x = 1;\nif (x == 0) { print(0); }\n" +
+             (b"else if (x == 2) { print(2); } // " + b"-" * 100 + b"\n") * (lines // 4) +
+             b"else { print(1); }\n",
+             b"1\n"),
+        ]
+        for what, text, expected in cases:
+            with self.subTest(what):
+                status, out, err = run([text])
+                self.assertEqual((status, out, err), (0, expected, b""))
 
 
 def main():

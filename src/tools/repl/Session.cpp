@@ -54,6 +54,7 @@ void Session::run() {
     // never ends, stops there instead of taking all memory.
     const size_t limit = readLimit();
     std::string text;
+    EntryScanner scanner;
     int32_t firstLine = nextLine;
     std::string carried; // a line read ahead, not yet part of any entry
     bool haveCarried = false;
@@ -65,17 +66,18 @@ void Session::run() {
         } else if (!reader.read(text.empty() ? "vok> " : "...> ", text, limit - 1)) {
             // What is left at the end runs as it is: an unfinished entry gets the parser's error.
             if (!trimmed(text).empty())
-                execute(text, classify(text) == EntryKind::Expression, firstLine);
+                execute(text, scanner.kind() == EntryKind::Expression, firstLine);
             return;
         }
         reserveWithin(text, 1, limit);
         text += '\n';
         ++nextLine;
-        const EntryKind kind = classify(text);
+        scanner.update(text);
+        const EntryKind kind = scanner.kind();
         if (kind == EntryKind::Unfinished) continue;
         if (kind == EntryKind::Command) {
             if (!command(trimmed(text))) return;
-        } else if (kind == EntryKind::Statements && awaitsElse(text)) {
+        } else if (kind == EntryKind::Statements && scanner.awaitsElse()) {
             // An if may go on with an else on the next line; any other line runs it.
             carried.clear();
             haveCarried = reader.read("...> ", carried, limit - 1);
@@ -86,6 +88,7 @@ void Session::run() {
             execute(text, kind == EntryKind::Expression, firstLine);
         }
         text.clear();
+        scanner.clear();
         firstLine = nextLine;
     }
 }
