@@ -19,3 +19,10 @@ if(Python3_Interpreter_FOUND)
   # Its runs on the small machine each hold a few hundred MiB.
   set_tests_properties(repl/limits PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 endif()
+# A session past the largest line number: a minute of input in a Release build, far longer in
+# unoptimised or instrumented code, so only Release builds run it.
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT ZIVOREV_SANITIZE)
+  add_test(NAME repl/line_count
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/line-count.sh $<TARGET_FILE:zivorev-repl>)
+  set_tests_properties(repl/line_count PROPERTIES TIMEOUT 600)
+endif()

@@ -8,6 +8,8 @@
 #include "functions/Output.h"
 #include "runtime/Error.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -35,6 +37,12 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(start, end - start + 1));
 }
 
+// The session's number for line `entryLine` of an entry whose first line follows line `offset`.
+// Line numbers are 32-bit throughout the interpreter: past the largest, every line gets that one.
+int32_t sessionLine(int64_t entryLine, int32_t offset) {
+    return int32_t(std::min<int64_t>(entryLine + offset, INT32_MAX));
+}
+
 // A lexical error names the line within the entry; the session counts lines from its start.
 std::string shiftLine(const std::string& message, int32_t offset) {
     size_t digits = message.size();
@@ -42,7 +50,8 @@ std::string shiftLine(const std::string& message, int32_t offset) {
         --digits;
     if (digits == message.size() || digits < 5 || message.compare(digits - 5, 5, "line ") != 0)
         return message;
-    return message.substr(0, digits) + std::to_string(std::stol(message.substr(digits)) + offset);
+    return message.substr(0, digits) +
+           std::to_string(sessionLine(std::stoll(message.substr(digits)), offset));
 }
 
 } // namespace
@@ -71,7 +80,7 @@ void Session::run() {
         }
         reserveWithin(text, 1, limit);
         text += '\n';
-        ++nextLine;
+        if (nextLine < INT32_MAX) ++nextLine;
         scanner.update(text);
         const EntryKind kind = scanner.kind();
         if (kind == EntryKind::Unfinished) continue;
@@ -120,12 +129,12 @@ void Session::execute(const std::string& text, bool expression, int32_t firstLin
         try {
             tokens = lexer.tokenize();
         } catch (const std::exception& e) {
-            report(shiftLine(errorMessage(e), offset), lexer.currentLine() + offset, 0);
+            report(shiftLine(errorMessage(e), offset), sessionLine(lexer.currentLine(), offset), 0);
             return;
         }
     }
     for (Token& t : tokens.tokens)
-        t.line += offset;
+        t.line = sessionLine(t.line, offset);
     try {
         if (expression) {
             const Shown shown = evaluate(std::move(tokens), global);
