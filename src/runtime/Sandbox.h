@@ -33,11 +33,14 @@ inline bool processesAllowed() {
 #endif
 }
 
-// One loop pass or one call.
+// One loop pass or one call. A budget once spent stays spent, so that a prompt session, which
+// goes on after an error, cannot run its next entries without a limit.
 inline void countStep() {
 #ifdef ZIVOREV_FUZZING
-    if (sandbox.stepBudget != 0 && --sandbox.stepBudget == 0)
+    if (sandbox.stepBudget != 0 && --sandbox.stepBudget == 0) {
+        sandbox.stepBudget = 1;
         throw RuntimeError("Runtime Error: Step limit reached");
+    }
 #endif
 }
 

@@ -4,7 +4,6 @@
 #include "Lexer.h"
 
 #include <string>
-#include <vector>
 
 namespace zivorev::repl {
 
@@ -12,29 +11,9 @@ namespace {
 
 using TT = TokenType;
 
-// True when the text ends inside a string literal (which the lexer would take to the end).
-bool openString(std::string_view text) {
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-            while (i < text.size() && text[i] != '\n')
-                ++i;
-        }
-    }
-    return inString;
-}
-
 // The first tokens of every statement form that needs its ";" or "}".
-bool startsStatement(const std::vector<Token>& tokens) {
-    switch (tokens[0].type) {
+bool startsStatement(TT first, TT second, size_t count) {
+    switch (first) {
     case TT::KwInclude:
     case TT::KwUsing:
     case TT::KwGlobal:
@@ -55,7 +34,7 @@ bool startsStatement(const std::vector<Token>& tokens) {
     case TT::LBrace:
         return true;
     case TT::Identifier:
-        return tokens.size() > 1 && tokens[1].type == TT::Assign;
+        return count > 1 && second == TT::Assign;
     default:
         return false;
     }
@@ -63,61 +42,76 @@ bool startsStatement(const std::vector<Token>& tokens) {
 
 } // namespace
 
-EntryKind classify(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && text[first] == '.') return EntryKind::Command;
-    if (openString(text)) return EntryKind::Unfinished;
-    std::vector<Token> tokens;
-    try {
-        tokens = Lexer(std::string(text)).tokenize().tokens; // only their kinds are read
-    } catch (...) {
-        return EntryKind::Statements; // running it reports the lexical error
-    }
-    tokens.pop_back(); // EndOfFile
-    if (tokens.empty()) return EntryKind::Empty;
-    long depth = 0;
-    for (const Token& t : tokens) {
-        switch (t.type) {
-        case TT::LParen:
-        case TT::LBrace:
-        case TT::LBracket:
-            ++depth;
-            break;
-        case TT::RParen:
-        case TT::RBrace:
-        case TT::RBracket:
-            --depth;
-            break;
-        default:
-            break;
+void EntryScanner::update(std::string_view text) {
+    for (size_t i = scanned; i < text.size(); ++i) {
+        const char c = text[i];
+        if (blank && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            blank = false;
+            command = c == '.';
+        }
+        if (inComment) {
+            inComment = c != '\n';
+        } else if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            inComment = true;
         }
     }
-    if (depth > 0) return EntryKind::Unfinished;
-    if (depth < 0) return EntryKind::Statements; // the parser says what is wrong
-    const TT last = tokens.back().type;
-    if (last == TT::Semicolon || last == TT::RBrace) return EntryKind::Statements;
-    return startsStatement(tokens) ? EntryKind::Unfinished : EntryKind::Expression;
+    scanned = text.size();
+    // Tokens never span lines outside strings and comments, so what came before a line start
+    // outside both has its tokens already; a string that goes on over lines is lexed once, whole.
+    if (inString || inComment || lexFailed || command) return;
+    lex(text.substr(lexed));
+    lexed = text.size();
 }
 
-bool awaitsElse(std::string_view text) {
-    std::vector<Token> tokens;
+void EntryScanner::lex(std::string_view piece) {
+    // Only the start of the whole text may be a "#!" line; further down, "#" is refused.
+    if (lexed > 0 && piece.substr(0, 2) == "#!") {
+        lexFailed = true;
+        return;
+    }
     try {
-        tokens = Lexer(std::string(text)).tokenize().tokens; // only their kinds are read
+        Lexer lexer{std::string(piece)};
+        for (Token t = lexer.next(); t.type != TT::EndOfFile; t = lexer.next())
+            take(t.type);
     } catch (...) {
-        return false;
+        lexFailed = true; // running the entry reports the lexical error
     }
-    size_t start = 0;
-    long depth = 0;
-    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-        const TT t = tokens[i].type;
-        if (t == TT::LParen || t == TT::LBrace || t == TT::LBracket) ++depth;
-        if (t == TT::RParen || t == TT::RBrace || t == TT::RBracket) --depth;
-        const bool ends = depth == 0 && (t == TT::Semicolon || t == TT::RBrace) &&
-                          tokens[i + 1].type != TT::KwElse;
-        if (ends && tokens[i + 1].type != TT::EndOfFile) start = i + 1;
-    }
-    return tokens.size() > 1 && tokens[start].type == TT::KwIf &&
-           tokens[tokens.size() - 2].type == TT::RBrace;
+}
+
+void EntryScanner::take(TT type) {
+    if (count == 0) first = statementStart = type;
+    if (count == 1) second = type;
+    ++count;
+    last = type;
+    // A statement ends at a top-level ";" or "}" unless an else goes on with it.
+    if (statementEnded && type != TT::KwElse) statementStart = type;
+    if (type == TT::LParen || type == TT::LBrace || type == TT::LBracket) ++depth;
+    if (type == TT::RParen || type == TT::RBrace || type == TT::RBracket) --depth;
+    statementEnded = depth == 0 && (type == TT::Semicolon || type == TT::RBrace);
+}
+
+EntryKind EntryScanner::kind() const {
+    if (command) return EntryKind::Command;
+    if (inString) return EntryKind::Unfinished;
+    if (lexFailed) return EntryKind::Statements;
+    if (count == 0) return EntryKind::Empty;
+    if (depth > 0) return EntryKind::Unfinished;
+    if (depth < 0) return EntryKind::Statements; // the parser says what is wrong
+    if (last == TT::Semicolon || last == TT::RBrace) return EntryKind::Statements;
+    return startsStatement(first, second, count) ? EntryKind::Unfinished : EntryKind::Expression;
+}
+
+bool EntryScanner::awaitsElse() const {
+    return !lexFailed && count > 0 && statementStart == TT::KwIf && last == TT::RBrace;
 }
 
 bool startsWithElse(std::string_view line) {

@@ -1,6 +1,9 @@
 #pragma once
 // What the text typed so far is: a command, a statement still going on, statements to run, or an
 // expression whose value is to be shown.
+#include "Lexer.h"
+
+#include <cstddef>
 #include <string_view>
 
 namespace zivorev::repl {
@@ -13,11 +16,39 @@ enum class EntryKind {
     Expression, // a bare expression, no ";": its value and type are shown
 };
 
-EntryKind classify(std::string_view text);
+// Follows an entry as its lines come. Each update looks only at the bytes added since the one
+// before, so an entry of many lines costs time in proportion to its length, not to its length
+// times its line count.
+class EntryScanner {
+public:
+    // `text` is the entry so far: the text of the previous update with whole lines added.
+    void update(std::string_view text);
+    EntryKind kind() const;
+    // True when the last statement of a complete entry is an `if`, which a line starting with
+    // `else` may still continue.
+    bool awaitsElse() const;
+    void clear() { *this = EntryScanner(); }
 
-// True when the last statement of a complete entry is an `if`, which a line starting with `else`
-// may still continue.
-bool awaitsElse(std::string_view text);
+private:
+    void lex(std::string_view piece);
+    void take(TokenType type);
+
+    size_t scanned = 0; // bytes looked at for strings and comments
+    size_t lexed = 0;   // bytes whose tokens have been taken in
+    bool blank = true;  // nothing but blanks so far
+    bool command = false;
+    bool inString = false;
+    bool escaped = false; // a backslash in a string, whose next byte it takes
+    bool inComment = false;
+    bool lexFailed = false;
+    size_t count = 0; // tokens taken in
+    TokenType first = TokenType::EndOfFile;
+    TokenType second = TokenType::EndOfFile;
+    TokenType last = TokenType::EndOfFile;
+    TokenType statementStart = TokenType::EndOfFile; // first token of the last statement
+    bool statementEnded = false;                     // the last token ends a top-level statement
+    long depth = 0;                                  // brackets of any kind open
+};
 
 // True when `line` starts with the word else.
 bool startsWithElse(std::string_view line);

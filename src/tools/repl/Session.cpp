@@ -1,15 +1,17 @@
 #include "Session.h"
 
 #include "Entry.h"
+#include "FileRead.h"
 #include "Include.h"
-#include "ScopeView.h"
 #include "Parser.h"
+#include "ScopeView.h"
 #include "functions/Output.h"
 #include "runtime/Error.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -35,6 +37,12 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(start, end - start + 1));
 }
 
+// The session's number for line `entryLine` of an entry whose first line follows line `offset`.
+// Line numbers are 32-bit throughout the interpreter: past the largest, every line gets that one.
+int32_t sessionLine(int64_t entryLine, int32_t offset) {
+    return int32_t(std::min<int64_t>(entryLine + offset, INT32_MAX));
+}
+
 // A lexical error names the line within the entry; the session counts lines from its start.
 std::string shiftLine(const std::string& message, int32_t offset) {
     size_t digits = message.size();
@@ -42,7 +50,8 @@ std::string shiftLine(const std::string& message, int32_t offset) {
         --digits;
     if (digits == message.size() || digits < 5 || message.compare(digits - 5, 5, "line ") != 0)
         return message;
-    return message.substr(0, digits) + std::to_string(std::stol(message.substr(digits)) + offset);
+    return message.substr(0, digits) +
+           std::to_string(sessionLine(std::stoll(message.substr(digits)), offset));
 }
 
 } // namespace
@@ -50,40 +59,45 @@ std::string shiftLine(const std::string& message, int32_t offset) {
 void Session::run() {
     beginMainScript("");
     if (interactive) writeLine("zivorev-repl: .help lists the commands, .quit leaves");
+    // An entry is bounded as a script's text is: input that never ends a line, or an entry that
+    // never ends, stops there instead of taking all memory.
+    const size_t limit = readLimit();
     std::string text;
+    EntryScanner scanner;
     int32_t firstLine = nextLine;
-    std::optional<std::string> carried; // a line read ahead, not yet part of any entry
+    std::string carried; // a line read ahead, not yet part of any entry
+    bool haveCarried = false;
     for (;;) {
-        std::optional<std::string> line;
-        if (carried)
-            line.swap(carried);
-        else
-            line = reader.read(text.empty() ? "vok> " : "...> ");
-        if (!line) {
+        if (haveCarried) {
+            reserveWithin(text, carried.size(), limit);
+            text += carried;
+            haveCarried = false;
+        } else if (!reader.read(text.empty() ? "vok> " : "...> ", text, limit - 1)) {
             // What is left at the end runs as it is: an unfinished entry gets the parser's error.
-            if (!trimmed(text).empty()) {
-                const EntryKind kind = classify(text);
-                execute(text, kind == EntryKind::Expression, firstLine);
-            }
+            if (!trimmed(text).empty())
+                execute(text, scanner.kind() == EntryKind::Expression, firstLine);
             return;
         }
-        text += *line;
+        reserveWithin(text, 1, limit);
         text += '\n';
-        ++nextLine;
-        const EntryKind kind = classify(text);
+        if (nextLine < INT32_MAX) ++nextLine;
+        scanner.update(text);
+        const EntryKind kind = scanner.kind();
         if (kind == EntryKind::Unfinished) continue;
         if (kind == EntryKind::Command) {
             if (!command(trimmed(text))) return;
-        } else if (kind == EntryKind::Statements && awaitsElse(text)) {
+        } else if (kind == EntryKind::Statements && scanner.awaitsElse()) {
             // An if may go on with an else on the next line; any other line runs it.
-            carried = reader.read("...> ");
-            if (carried && startsWithElse(*carried)) continue;
+            carried.clear();
+            haveCarried = reader.read("...> ", carried, limit - 1);
+            if (haveCarried && startsWithElse(carried)) continue;
             execute(text, false, firstLine);
-            if (!carried) return;
+            if (!haveCarried) return;
         } else if (kind != EntryKind::Empty) {
             execute(text, kind == EntryKind::Expression, firstLine);
         }
         text.clear();
+        scanner.clear();
         firstLine = nextLine;
     }
 }
@@ -115,12 +129,12 @@ void Session::execute(const std::string& text, bool expression, int32_t firstLin
         try {
             tokens = lexer.tokenize();
         } catch (const std::exception& e) {
-            report(shiftLine(errorMessage(e), offset), lexer.currentLine() + offset, 0);
+            report(shiftLine(errorMessage(e), offset), sessionLine(lexer.currentLine(), offset), 0);
             return;
         }
     }
     for (Token& t : tokens.tokens)
-        t.line += offset;
+        t.line = sessionLine(t.line, offset);
     try {
         if (expression) {
             const Shown shown = evaluate(std::move(tokens), global);

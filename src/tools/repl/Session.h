@@ -16,7 +16,8 @@ public:
     Session(LineReader& reader, bool interactive) : reader(reader), interactive(interactive) {}
 
     // Reads and runs entries until the end of input or .quit. Throws OutputClosed when standard
-    // output is gone.
+    // output is gone, and std::bad_alloc when an entry outgrows the read bound or memory runs
+    // out outside a statement.
     void run();
 
 private:

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
         } catch (const zivorev::OutputClosed& e) {
             if (e.error != EPIPE)
                 std::fprintf(stderr, "Error: cannot write output: %s\n", std::strerror(e.error));
+            status = 1;
+        } catch (const std::bad_alloc&) {
+            // Input without end, or no memory left: the rest of the input cannot be made sense of.
+            std::fputs("Runtime Error: Out of memory\n", stderr);
             status = 1;
         }
     });
