@@ -86,6 +86,11 @@ floats|-|-|84000|Newton step, series term or remainder
 floatsum|s/i < 2000001;/i < 200001;/|310937.5 1.554688 973384.25|200000|step (200,000 of the 2,000,000)
 json_get|-|-|50000|reply
 include|-|-|100|inclusion
+mandel|-|-|627459|pass of the escape loop
+strcmp|-|-|441762|string comparison of the search or the sort (about)
+deep|-|-|600300|call of down, 2,000 deep
+args8|-|-|200000|call of mix with eight arguments
+scope|-|-|1000000|pass of the loop 40 calls deep
 "
 
 script_of() { # name -> path of its script, empty when absent

@@ -51,10 +51,20 @@ template <Op O> Value apply(Value l, const Value& r) {
     }
 }
 
+// Two values typed "string" compare their bytes, read in place.
+template <Op O> inline bool textOrder(const Value& l, const Value& r) {
+    TextBuf lb, rb;
+    return ordered<O>(l.text(lb).compare(r.text(rb)), 0);
+}
+
 // Everything but plain integers. Numbers held as numbers, where the operator works on doubles,
 // are answered without reading any text; the rest goes on to the general case. `owned` is the
 // left value when it is a temporary that may be taken over, else null.
 template <Op O> [[gnu::noinline]] Value slow(const Value& l, const Value& r, Value* owned) {
+    if constexpr (isComparison(O)) {
+        if (l.type() == Type::String && r.type() == Type::String)
+            return Value::ofBool(textOrder<O>(l, r));
+    }
     if constexpr (isArithmetic(O) || isComparison(O)) {
         double a, b;
         if (Value::numericOperands(l, r, isComparison(O), a, b)) {
@@ -69,6 +79,7 @@ template <Op O> [[gnu::noinline]] Value slow(const Value& l, const Value& r, Val
 
 // A comparison's truth, for a test that jumps on it.
 template <Op O> [[gnu::noinline]] bool slowTest(const Value& l, const Value& r) {
+    if (l.type() == Type::String && r.type() == Type::String) return textOrder<O>(l, r);
     double a, b;
     if (Value::numericOperands(l, r, true, a, b)) return ordered<O>(a, b);
     return apply<O>(Value(l), r).isTrue();
