@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The guard CI runs: builds the interpreter of a fixed reference commit, then compares it with a
 # new build on generated programs of every kind for a few minutes. Behaviour that moves, in
-# standard output, standard error or the exit status, fails the run; the differences are left,
-# shrunk, in the results folder.
+# standard output, the exit status or the first two lines of standard error (the message and
+# where it happened), fails the run; the differences are left, shrunk, in the results folder. The
+# report's later lines (the excerpt, the caret, the hint) are improved on purpose, so they are
+# not compared.
 #
 #   test/differential/guard.sh NEW_BINARY WORK_DIR [SECONDS_PER_KIND]
 set -euo pipefail
@@ -37,6 +39,7 @@ for kind in general scope loops sweep; do
     echo "guard: kind $kind from seed $seed"
     python3 "$here/compare.py" --old "$work/build/zivorev" --new "$new" --kind "$kind" \
         --seed "$seed" --count 0 --minutes "$(python3 -c "print($seconds / 60)")" \
-        --jobs "$(nproc)" --results "$work/results-$kind" | tail -n 1 || status=1
+        --jobs "$(nproc)" --stderr-lines 2 --results "$work/results-$kind" | tail -n 1 ||
+        status=1
 done
 exit "$status"
