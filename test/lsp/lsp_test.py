@@ -211,7 +211,21 @@ def session(work):
               sig.get("label") == label and result.get("activeParameter") == active, result)
 
     r = c.call("textDocument/formatting", dict(doc, options={"tabSize": 4, "insertSpaces": True}))
-    check("formatting answers with no edits", r.get("result") == [], r)
+    check("formatting answers with a list of edits", isinstance(r.get("result"), list), r)
+    messy_uri = "file://" + os.path.join(work, "messy.vok")
+    messy = {"textDocument": {"uri": messy_uri}}
+    c.notify("textDocument/didOpen", {"textDocument": {
+        "uri": messy_uri, "languageId": "vok", "version": 1, "text": "int  x=1;\nprint( x );\n"}})
+    r = c.call("textDocument/formatting", dict(messy, options={"tabSize": 4, "insertSpaces": True}))
+    edits = r.get("result") or []
+    check("formatting lays the document out as the formatter does",
+          len(edits) == 1 and edits[0]["newText"] == "int x = 1;\nprint(x);\n" and
+          edits[0]["range"] == {"start": pos(0, 0), "end": pos(2, 0)}, r)
+    c.notify("textDocument/didChange", {"textDocument": {"uri": messy_uri, "version": 2},
+                                        "contentChanges": [{"text": "int x = 1;\nprint(x);\n"}]})
+    r = c.call("textDocument/formatting", dict(messy, options={"tabSize": 4, "insertSpaces": True}))
+    check("formatting a laid-out document gives no edits", r.get("result") == [], r)
+    c.notify("textDocument/didClose", messy)
 
     # Edits: a syntax error is placed at its token, then the fix clears it.
     c.notifications = []

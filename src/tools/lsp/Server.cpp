@@ -1,5 +1,7 @@
 #include "Server.h"
 
+#include "fmt/Format.h"
+
 #include "BuiltinDocs.h"
 
 #include <algorithm>
@@ -149,8 +151,26 @@ Json Server::request(const std::string& method, const Json& params) {
     if (method == "textDocument/documentSymbol") return documentSymbols(*doc);
     if (method == "textDocument/completion") return completion(*doc, params);
     if (method == "textDocument/signatureHelp") return signatureHelp(*doc, params);
-    // Formatting is the formatter's; until the server is wired to it, no edits.
-    return Json::array();
+    if (method == "textDocument/formatting") return formatting(*doc, params);
+    return Json::array(); // a range is not laid out on its own: its statements may span more
+}
+
+// The whole document laid out by the formatter, as one edit; none when it is laid out already
+// or has an error, which the diagnostics report.
+Json Server::formatting(Document& doc, const Json& params) {
+    fmt::Options options;
+    const Json size = params.value("/options/tabSize"_json_pointer, Json(options.indentWidth));
+    if (size.is_number_integer())
+        options.indentWidth = std::clamp(size.get<int>(), 1, fmt::maxIndentWidth);
+    const fmt::Outcome outcome = fmt::formatText(doc.text, options);
+    if (outcome.status != fmt::Outcome::Status::Formatted || outcome.text == doc.text)
+        return Json::array();
+    const Lines lines(doc.text);
+    const Position end = lines.position(doc.text.size(), encoding);
+    return Json::array({{{"range",
+                          {{"start", {{"line", 0}, {"character", 0}}},
+                           {"end", {{"line", end.line}, {"character", end.character}}}}},
+                         {"newText", outcome.text}}});
 }
 
 void Server::notification(const std::string& method, const Json& params) {
@@ -237,6 +257,7 @@ Json Server::initialize(const Json& params) {
              {"documentSymbolProvider", true},
              {"completionProvider", {{"triggerCharacters", Json::array()}}},
              {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+             {"documentFormattingProvider", true},
          }},
         {"serverInfo", {{"name", "zivorev-lsp"}, {"version", ZIVOREV_VERSION}}},
     };

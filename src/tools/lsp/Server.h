@@ -62,6 +62,7 @@ private:
     Json documentSymbols(Document& doc);
     Json completion(Document& doc, const Json& params);
     Json signatureHelp(Document& doc, const Json& params);
+    Json formatting(Document& doc, const Json& params);
 
     Transport& transport;
     std::string scratchDir;
