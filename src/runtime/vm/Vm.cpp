@@ -274,9 +274,25 @@ inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, con
         const Type* const kinds = fn.kinds.data();
         f.params = {context.paramFrames, args, bindings, n, context.depth + 1};
         context.paramFrames = &f.params;
-        for (uint32_t i = 0; i < n; ++i) {
-            args[i].setType(kinds[i]);
-            swap(args[i], bindings[i]->var);
+        // Most functions take few parameters: those are bound without a loop.
+        switch (n) {
+        case 3:
+            args[2].setType(kinds[2]);
+            swap(args[2], bindings[2]->var);
+            [[fallthrough]];
+        case 2:
+            args[1].setType(kinds[1]);
+            swap(args[1], bindings[1]->var);
+            [[fallthrough]];
+        case 1:
+            args[0].setType(kinds[0]);
+            swap(args[0], bindings[0]->var);
+            break;
+        default:
+            for (uint32_t i = 0; i < n; ++i) {
+                args[i].setType(kinds[i]);
+                swap(args[i], bindings[i]->var);
+            }
         }
         if (fn.kind == CallKind::ParamsScoped) f.marks = context.marks();
         ++context.depth;
@@ -308,12 +324,28 @@ inline void Vm::leave() noexcept {
     if (f.kind == CallKind::Params || f.kind == CallKind::ParamsScoped) [[likely]] {
         // The hidden values go back; the argument registers keep the parameters' last ones,
         // for the caller to let go of with its other registers.
-        for (uint32_t i = f.params.count; i-- > 0;)
-            swap(f.params.bindings[i]->var, f.params.hidden[i]);
+        Binding* const* const bindings = f.params.bindings;
+        Value* const hidden = f.params.hidden;
+        switch (f.params.count) {
+        case 3:
+            swap(bindings[2]->var, hidden[2]);
+            [[fallthrough]];
+        case 2:
+            swap(bindings[1]->var, hidden[1]);
+            [[fallthrough]];
+        case 1:
+            swap(bindings[0]->var, hidden[0]);
+            break;
+        default:
+            for (uint32_t i = f.params.count; i-- > 0;)
+                swap(bindings[i]->var, hidden[i]);
+        }
         context.paramFrames = f.params.outer;
     }
-    for (uint32_t i = 0; i < f.registerCount; ++i)
-        f.registers[i].dropText();
+    Value* const regs = f.registers;
+    const uint32_t count = f.registerCount;
+    for (uint32_t i = 0; i < count; ++i)
+        regs[i].dropText();
     registers.give(f.registerCount);
     top = f.outer;
     frameStore.give(1);
