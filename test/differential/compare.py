@@ -86,9 +86,20 @@ def counted(outcome):
     return out, b"".join(err.splitlines(True)[:STDERR_LINES]), status
 
 
+# The errors that end a run where the build's own bounds are met.
+BUILD_BOUNDS = (b"Runtime Error: Stack overflow", b"Runtime Error: Out of memory")
+
+
 def differs(a, b):
     if a[2] == b[2] == "timeout":
         return False  # both cut off, after as much output as each managed
+    # How deep a runaway recursion goes, or how far a program gets before memory runs out, is each
+    # build's own, and so is which statement meets the bound: both must end with the same such
+    # error, the output of the one that stopped first being where the other's began.
+    for bound in BUILD_BOUNDS:
+        if a[2] == b[2] and a[1].startswith(bound) and b[1].startswith(bound):
+            shorter, longer = sorted((a[0], b[0]), key=len)
+            return not longer.startswith(shorter)
     return a != b
 
 
