@@ -9,7 +9,8 @@ r"""Checks of zivorev-check that span many scripts.
   reports that very message, on the line the message names.
 - JSON: the --format=json output of every checker case is valid UTF-8 JSON with the same findings
   as the text output, where a byte that is no part of a UTF-8 character shows as the text \xNN.
-- Command line: no file or an unknown option is a usage error (status 64).
+- Command line: no file or an unknown option is a usage error (status 64); --help and --version
+  answer on standard output with status 0.
 - Output: findings that cannot be written (a full disk, a file size limit) end with the reason on
   standard error and status 74; a reader that went away gets no message and the same status.
 - The guide docs/checks.md: every code has its section, every example script prints exactly the
@@ -149,6 +150,15 @@ def command_line(check, root):
     result = run(check, ["--", "-no-such-file.vok"], root)
     if result.returncode != 1 or b"ZV004" not in result.stdout:
         failures.append(f"command line -- -file: {result.stdout!r}")
+    answers = {
+        "--help": re.compile(rb"\AUsage: zivorev-check .*--version\n", re.S),
+        "-h": re.compile(rb"\AUsage: zivorev-check "),
+        "--version": re.compile(rb"\Azivorev-check \d+\.\d+\.\d+\n\Z"),
+    }
+    for option, answer in answers.items():
+        result = run(check, [option], root)
+        if result.returncode != 0 or not answer.search(result.stdout) or result.stderr:
+            failures.append(f"command line {option}: status {result.returncode}, {result.stdout!r}")
 
 
 def output(check, root):
