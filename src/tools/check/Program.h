@@ -37,6 +37,8 @@ struct NameFacts {
     unsigned types = 0;    // one bit per Ty, for every declaration
     bool stored = false;   // some value is ever stored under the name
     bool onlyBools = true; // every stored value is true or false
+    bool sameText = true;  // every stored value has the text `text`
+    std::string_view text;
     bool topLevel = false; // declared as a global variable somewhere
     bool local = false;    // declared in a function body or as a parameter somewhere
 };

@@ -78,6 +78,7 @@ std::string describe(const Shape& shape) {
         words += shape.name;
         words += '\'';
         if (shape.tx == Tx::Boolean) words += " (true or false)";
+        if (shape.tx == Tx::Exact) words += " (its text is \"" + std::string(shape.text) + "\")";
         return words;
     }
     switch (shape.tx) {

@@ -134,8 +134,25 @@ Shape Walker::read(std::string_view name, int32_t line) {
     shape.name = name;
     for (Ty ty : {Ty::Int, Ty::Float, Ty::String, Ty::Bool, Ty::Void, Ty::Other})
         if (known.types == bit(ty)) shape.ty = ty;
-    if (known.stored && known.onlyBools) shape.tx = Tx::Boolean;
+    if (known.stored && known.onlyBools) {
+        shape.tx = Tx::Boolean;
+    } else if (known.stored && known.sameText) {
+        shape.tx = Tx::Exact;
+        shape.text = known.text;
+    }
     return shape;
+}
+
+void Walker::store(NameFacts& known, const Shape& value) {
+    const bool exact = value.tx == Tx::Exact;
+    if (!known.stored) {
+        known.sameText = exact;
+        if (exact) known.text = keep(value.text);
+    } else {
+        known.sameText = known.sameText && exact && known.text == value.text;
+    }
+    known.stored = true;
+    known.onlyBools = known.onlyBools && value.tx == Tx::Boolean;
 }
 
 void Walker::declare(std::string_view name, Ty type, const Shape& value, bool global) {
@@ -147,8 +164,7 @@ void Walker::declare(std::string_view name, Ty type, const Shape& value, bool gl
     NameFacts& known = factsOf(name);
     known.declared = true;
     known.types |= bit(type);
-    known.stored = true;
-    known.onlyBools = known.onlyBools && value.tx == Tx::Boolean;
+    store(known, value);
     if (global || (frames.empty() && !inForHeader)) known.topLevel = true;
     if (!global && !frames.empty()) known.local = true;
 }
@@ -158,9 +174,7 @@ void Walker::write(std::string_view name, const Shape& value, int32_t line, cons
         for (Loop& loop : loops)
             loop.fed.push_back(name);
     if (!checking()) {
-        NameFacts& known = factsOf(name);
-        known.stored = true;
-        known.onlyBools = known.onlyBools && value.tx == Tx::Boolean;
+        store(factsOf(name), value);
         return;
     }
     if (!live() || !program->complete) return;

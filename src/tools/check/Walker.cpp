@@ -60,6 +60,12 @@ bool Walker::takeGathered() {
         NameFacts& to = facts.names[name];
         to.declared = to.declared || from.declared;
         to.types |= from.types;
+        if (from.stored && !to.stored) {
+            to.sameText = from.sameText;
+            to.text = from.text;
+        } else if (from.stored) {
+            to.sameText = to.sameText && from.sameText && to.text == from.text;
+        }
         to.stored = to.stored || from.stored;
         to.onlyBools = to.onlyBools && from.onlyBools;
         to.topLevel = to.topLevel || from.topLevel;
@@ -234,6 +240,7 @@ void Walker::functionDefinition(const FuncDefNode& def) {
             known.types |= bit(typeOfWord(param.type));
             known.stored = true;
             known.onlyBools = false; // an argument can be anything
+            known.sameText = false;
         }
     }
 

@@ -110,6 +110,8 @@ private:
     void increment(const syntax::PostIncNode& node);
     void array(std::string_view name, int32_t line);
     void index(const Shape& value, const syntax::Node& access);
+    // Records a value stored under a name, in the gather phase.
+    void store(NameFacts& known, const Shape& value);
     void endFrame(const Frame& frame);
     void endLoop();
     void flushCalls();
