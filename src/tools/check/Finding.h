@@ -35,6 +35,7 @@ inline constexpr std::string_view endlessInput = "ZV109";
 inline constexpr std::string_view includeNotRegular = "ZV110"; // an include of a pipe or device
 inline constexpr std::string_view rawLineBreak = "ZV111";      // a line break inside a string
 inline constexpr std::string_view unclosedString = "ZV112";    // a string runs to the end
+inline constexpr std::string_view joinsReadText = "ZV113";     // read text + number joins texts
 } // namespace code
 
 } // namespace zivorev::check

@@ -39,6 +39,7 @@ struct NameFacts {
     bool onlyBools = true; // every stored value is true or false
     bool sameText = true;  // every stored value has the text `text`
     std::string_view text;
+    std::string_view readBy; // every stored value is a text read by this ("input()", ...)
     bool topLevel = false; // declared as a global variable somewhere
     bool local = false;    // declared in a function body or as a parameter somewhere
 };

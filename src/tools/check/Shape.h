@@ -21,7 +21,8 @@ struct Shape {
     Tx tx = Tx::Unknown;
     std::string_view text;  // with Tx::Exact
     std::string_view name;  // the variable the value was read from, if any
-    bool fromInput = false; // the value input() gave
+    bool fromInput = false;       // the value input() gave
+    std::string_view readBy = {}; // "input()", "read_file" or "http_get" for a text read from outside
 };
 
 inline Shape boolShape() {

@@ -40,9 +40,18 @@ void Walker::conversion(const syntax::Node& op, std::string_view how, const Shap
 
 Shape Walker::arithmetic(const syntax::Node& op, const Shape& left, const Shape& right) {
     const bool report = checking() && live();
-    const bool plus = operatorText(op) == "+";
-    if (plus && (left.ty == Ty::String || right.ty == Ty::String))
+    const std::string_view opText = operatorText(op);
+    const bool plus = opText == "+";
+    if (plus && (left.ty == Ty::String || right.ty == Ty::String)) {
+        if (report) {
+            auto number = [](const Shape& s) { return s.ty == Ty::Int || s.ty == Ty::Float; };
+            if (!left.readBy.empty() && left.ty == Ty::String && number(right))
+                joined(op, left, right);
+            else if (!right.readBy.empty() && right.ty == Ty::String && number(left))
+                joined(op, right, left);
+        }
         return {Ty::String, Tx::Unknown, {}, {}};
+    }
     const bool known = left.ty != Ty::Unknown && right.ty != Ty::Unknown;
     const bool floating = left.ty == Ty::Float || right.ty == Ty::Float;
     if (floating || known) {
@@ -67,6 +76,23 @@ Shape Walker::arithmetic(const syntax::Node& op, const Shape& left, const Shape&
             conversion(op, "stoi\" or \"stod", right, Conversion::Stoi);
     }
     return {};
+}
+
+// `+` with a string on either side joins texts: a number typed in, or read from a file or the web,
+// is still a text.
+void Walker::joined(const syntax::Node& op, const Shape& text, const Shape& number) {
+    const std::string by(text.readBy);
+    // What to convert: the variable, or the call as it would be written again.
+    const std::string source = !text.name.empty() ? std::string(text.name)
+                               : by == "input()"  ? by
+                                                  : by + "(...)";
+    const std::string what = !text.name.empty()
+                                 ? "the string " + quoted(text.name) + ", read by " + by
+                                 : "the text " + by + " gives";
+    program->report(*file, operatorLine(op), code::joinsReadText,
+                    "'+' joins " + what + ", and " + describe(number) +
+                        " as texts, not as numbers: convert it first, with str_to_int(" + source +
+                        ") for a whole number or " + source + " * 1.0 for a decimal one");
 }
 
 void Walker::compare(const syntax::BinOpNode& op, const Shape& left, const Shape& right) {
@@ -140,6 +166,7 @@ Shape Walker::read(std::string_view name, int32_t line) {
         shape.tx = Tx::Exact;
         shape.text = known.text;
     }
+    if (known.stored) shape.readBy = known.readBy;
     return shape;
 }
 
@@ -148,8 +175,10 @@ void Walker::store(NameFacts& known, const Shape& value) {
     if (!known.stored) {
         known.sameText = exact;
         if (exact) known.text = keep(value.text);
+        known.readBy = value.readBy;
     } else {
         known.sameText = known.sameText && exact && known.text == value.text;
+        if (known.readBy != value.readBy) known.readBy = {};
     }
     known.stored = true;
     known.onlyBools = known.onlyBools && value.tx == Tx::Boolean;

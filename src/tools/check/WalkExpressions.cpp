@@ -60,7 +60,7 @@ Shape Walker::expression(const Node& node) {
     case Kind::Input:
         for (Loop& loop : loops)
             (argumentDepth > 0 ? loop.handsOn : loop.reads) = true;
-        return {Ty::String, Tx::Unknown, {}, {}, true};
+        return {Ty::String, Tx::Unknown, {}, {}, true, "input()"};
     default:
         throw Abort{};
     }

@@ -63,8 +63,10 @@ bool Walker::takeGathered() {
         if (from.stored && !to.stored) {
             to.sameText = from.sameText;
             to.text = from.text;
+            to.readBy = from.readBy;
         } else if (from.stored) {
             to.sameText = to.sameText && from.sameText && to.text == from.text;
+            if (to.readBy != from.readBy) to.readBy = {};
         }
         to.stored = to.stored || from.stored;
         to.onlyBools = to.onlyBools && from.onlyBools;
@@ -241,6 +243,7 @@ void Walker::functionDefinition(const FuncDefNode& def) {
             known.stored = true;
             known.onlyBools = false; // an argument can be anything
             known.sameText = false;
+            known.readBy = {};
         }
     }
 

@@ -112,6 +112,7 @@ private:
     void index(const Shape& value, const syntax::Node& access);
     // Records a value stored under a name, in the gather phase.
     void store(NameFacts& known, const Shape& value);
+    void joined(const syntax::Node& op, const Shape& text, const Shape& number);
     void endFrame(const Frame& frame);
     void endLoop();
     void flushCalls();
