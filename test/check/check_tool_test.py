@@ -26,7 +26,7 @@ import sys
 import tempfile
 
 # The warnings that say the run stops there.
-STOPS = {"ZV101", "ZV103", "ZV104", "ZV107", "ZV108", "ZV112"}
+STOPS = {"ZV101", "ZV103", "ZV104", "ZV107", "ZV108", "ZV112", "ZV114", "ZV115"}
 SYNTAX = re.compile(rb"^(Syntax Error|Parser Error|Unknown statement|Runtime Error: Unknown character)")
 LINE = re.compile(rb"line (\d+)$")
 

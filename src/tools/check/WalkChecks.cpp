@@ -61,6 +61,8 @@ Shape Walker::arithmetic(const syntax::Node& op, const Shape& left, const Shape&
                 conversion(op, {}, left, c);
             else if (mustFail(right, c))
                 conversion(op, {}, right, c);
+            else if (!floating && (opText == "/" || opText == "%") && integerOf(right) == 0)
+                division(op, right);
         }
         return floating ? Shape{Ty::Float, Tx::Unknown, {}, {}} : intShape();
     }
@@ -93,6 +95,17 @@ void Walker::joined(const syntax::Node& op, const Shape& text, const Shape& numb
                     "'+' joins " + what + ", and " + describe(number) +
                         " as texts, not as numbers: convert it first, with str_to_int(" + source +
                         ") for a whole number or " + source + " * 1.0 for a decimal one");
+}
+
+// Integer division and remainder by a divisor whose text is known to read as 0.
+void Walker::division(const syntax::Node& op, const Shape& divisor) {
+    const bool div = operatorText(op) == "/";
+    const std::string by = divisor.name.empty() ? "0" : quoted(divisor.name) + ", which is 0";
+    program->report(*file, operatorLine(op), code::divisionByZero,
+                    div ? "'/' divides by " + by +
+                              ": the run stops with \"Runtime Error: Division by zero\""
+                        : "'%' takes the remainder of a division by " + by +
+                              ": the run stops with \"Runtime Error: Modulo by zero\"");
 }
 
 void Walker::compare(const syntax::BinOpNode& op, const Shape& left, const Shape& right) {
@@ -244,12 +257,39 @@ void Walker::array(std::string_view name, int32_t line) {
                         std::string(name) + "' not found!\"");
 }
 
-// `access` is a get or a set: the index starts with the token after `name ,`.
-void Walker::index(const Shape& value, const syntax::Node& access) {
-    if (!checking() || !live() || !mustFail(value, Conversion::Stoi)) return;
-    program->report(*file, tokenOf(access, 4).line, code::failedConversion,
-                    "an array index reads " + describe(value) +
-                        " as a number, which fails: the run stops with \"stoi\"");
+// `access` is a get or a set of the array `name`: the index starts with the token after
+// `name ,`.
+void Walker::index(const Shape& value, const syntax::Node& indexNode, const syntax::Node& access,
+                   std::string_view name) {
+    if (!checking() || !live()) return;
+    if (mustFail(value, Conversion::Stoi)) {
+        program->report(*file, tokenOf(access, 4).line, code::failedConversion,
+                        "an array index reads " + describe(value) +
+                            " as a number, which fails: the run stops with \"stoi\"");
+        return;
+    }
+    if (!whole() || value.ty == Ty::Float) return;
+    // `-1` is `0 - 1` in the tree.
+    std::optional<int64_t> at = integerOf(value);
+    if (indexNode.kind == syntax::Kind::BinOp && indexNode.as<syntax::BinOpNode>().negation) {
+        const syntax::Node& operand = *indexNode.as<syntax::BinOpNode>().right;
+        if (operand.kind == syntax::Kind::Number && !operand.as<syntax::NumberNode>().isFloat)
+            if (const auto n =
+                    integerOf({Ty::Int, Tx::Exact, operand.as<syntax::NumberNode>().value, {}}))
+                at = -*n;
+    }
+    const auto array = facts.arrays.find(name);
+    if (!at || array == facts.arrays.end() || array->second < 0) return;
+    const int64_t size = array->second;
+    if (*at >= 0 && *at < size) return;
+    const std::string i = std::to_string(*at);
+    program->report(*file, tokenOf(access, 4).line, code::indexOutOfRange,
+                    "index " + i + " is outside the array " + quoted(name) + ", which has " +
+                        plural(size_t(size), "element") +
+                        (size > 0 ? " (0 to " + std::to_string(size - 1) + ")" : "") +
+                        ": the run stops with \"Runtime Error: Array index " + i +
+                        " out of range for '" + std::string(name) + "' (size " +
+                        std::to_string(size) + ")\"");
 }
 
 // A write to a name the function never declares lands in whichever scope up the chain of callers

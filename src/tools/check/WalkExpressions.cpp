@@ -54,7 +54,7 @@ Shape Walker::expression(const Node& node) {
     case Kind::ArrayGet: {
         const auto& get = node.as<ArrayGetNode>();
         array(get.name, node.line);
-        index(expression(*get.index), node);
+        index(expression(*get.index), *get.index, node, get.name);
         return {};
     }
     case Kind::Input:
