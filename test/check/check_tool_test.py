@@ -3,12 +3,14 @@ r"""Checks of zivorev-check that span many scripts.
 
     check_tool_test.py ZIVOREV_CHECK SOURCE_DIR
 
-- Quiet: the example scripts and the benchmark workloads give no finding at all.
+- Quiet: the example scripts and the benchmark workloads give no finding at all, and no script
+  case whose run ends well gets a finding that says the run stops.
 - Same messages: for every script case whose run ends with a lexical or syntax error, the checker
   reports that very message, on the line the message names.
 - JSON: the --format=json output of every checker case is valid UTF-8 JSON with the same findings
   as the text output, where a byte that is no part of a UTF-8 character shows as the text \xNN.
-- Command line: no file or an unknown option is a usage error (status 64).
+- Command line: no file or an unknown option is a usage error (status 64); --help and --version
+  answer on standard output with status 0.
 - Output: findings that cannot be written (a full disk, a file size limit) end with the reason on
   standard error and status 74; a reader that went away gets no message and the same status.
 - The guide docs/checks.md: every code has its section, every example script prints exactly the
@@ -23,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 
+# The warnings that say the run stops there.
+STOPS = {"ZV101", "ZV103", "ZV104", "ZV107", "ZV108", "ZV112", "ZV114", "ZV115"}
 SYNTAX = re.compile(rb"^(Syntax Error|Parser Error|Unknown statement|Runtime Error: Unknown character)")
 LINE = re.compile(rb"line (\d+)$")
 
@@ -71,6 +75,25 @@ def quiet(check, root):
     result = run(check, scripts, root)
     if result.returncode != 0 or result.stdout or result.stderr:
         failures.append("quiet: findings in examples/ or bench/:\n" + decoded(result.stdout + result.stderr))
+
+
+def clean_runs(check, root):
+    cases = 0
+    for case in sorted((root / "test" / "scripts").rglob("*.vok")):
+        if "fixtures" in case.parts:
+            continue
+        lines = [l.rstrip(b"\r") for l in case.read_bytes().split(b"\n")]
+        status = directive(lines, b"expect-exit")
+        if directive(lines, b"expect-stderr") is not None or status not in (None, b"0"):
+            continue
+        cases += 1
+        result = run(check, ["--format=json", case.name], case.parent)
+        findings = findings_of(result.stdout, case)
+        stops = [f for f in findings or [] if f["code"] in STOPS]
+        if stops:
+            failures.append(f"clean run: {case}: {stops!r}")
+    if cases == 0:
+        failures.append("clean run: no script case that runs well found")
 
 
 def same_messages(check, root):
@@ -127,6 +150,15 @@ def command_line(check, root):
     result = run(check, ["--", "-no-such-file.vok"], root)
     if result.returncode != 1 or b"ZV004" not in result.stdout:
         failures.append(f"command line -- -file: {result.stdout!r}")
+    answers = {
+        "--help": re.compile(rb"\AUsage: zivorev-check .*--version\n", re.S),
+        "-h": re.compile(rb"\AUsage: zivorev-check "),
+        "--version": re.compile(rb"\Azivorev-check \d+\.\d+\.\d+\n\Z"),
+    }
+    for option, answer in answers.items():
+        result = run(check, [option], root)
+        if result.returncode != 0 or not answer.search(result.stdout) or result.stderr:
+            failures.append(f"command line {option}: status {result.returncode}, {result.stdout!r}")
 
 
 def output(check, root):
@@ -190,7 +222,7 @@ def guide(check, root):
 def main():
     check = pathlib.Path(sys.argv[1]).resolve()
     root = pathlib.Path(sys.argv[2]).resolve()
-    for test in (quiet, same_messages, json_matches_text, command_line, output, guide):
+    for test in (quiet, clean_runs, same_messages, json_matches_text, command_line, output, guide):
         test(check, root)
     for f in failures:
         print("FAIL", f)

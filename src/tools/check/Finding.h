@@ -33,6 +33,11 @@ inline constexpr std::string_view returnOutsideFunction = "ZV107";
 inline constexpr std::string_view undeclaredName = "ZV108";
 inline constexpr std::string_view endlessInput = "ZV109";
 inline constexpr std::string_view includeNotRegular = "ZV110"; // an include of a pipe or device
+inline constexpr std::string_view rawLineBreak = "ZV111";      // a line break inside a string
+inline constexpr std::string_view unclosedString = "ZV112";    // a string runs to the end
+inline constexpr std::string_view joinsReadText = "ZV113";     // read text + number joins texts
+inline constexpr std::string_view indexOutOfRange = "ZV114";
+inline constexpr std::string_view divisionByZero = "ZV115";
 } // namespace code
 
 } // namespace zivorev::check

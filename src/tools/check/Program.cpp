@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "Include.h"
+#include "Literals.h"
 #include "Parser.h"
 #include "Walker.h"
 
@@ -33,6 +34,7 @@ Source* SourceCache::get(const std::string& path, const std::string& currentFile
     }
     auto& slot = byCanonical[canonical];
     slot = std::make_unique<Source>(std::move(*loaded));
+    checkLiterals(*slot, findings);
     return slot.get();
 }
 

@@ -37,14 +37,18 @@ struct NameFacts {
     unsigned types = 0;    // one bit per Ty, for every declaration
     bool stored = false;   // some value is ever stored under the name
     bool onlyBools = true; // every stored value is true or false
-    bool topLevel = false; // declared as a global variable somewhere
-    bool local = false;    // declared in a function body or as a parameter somewhere
+    bool sameText = true;  // every stored value has the text `text`
+    std::string_view text;
+    std::string_view readBy; // every stored value is a text read by this ("input()", ...)
+    bool topLevel = false;   // declared as a global variable somewhere
+    bool local = false;      // declared in a function body or as a parameter somewhere
 };
 
 struct ProgramFacts {
     std::unordered_map<std::string_view, NameFacts> names;
     std::unordered_map<std::string_view, std::set<size_t>> functions; // name -> parameter counts
-    std::unordered_set<std::string_view> arrays;
+    // Arrays by name, with the size every declaration gives, or -1 when they differ.
+    std::unordered_map<std::string_view, int64_t> arrays;
     // Where each function is first defined, in the order of the run.
     std::unordered_map<std::string_view, std::pair<const Source*, int32_t>> definedAt;
     // The names that the views here and in Program point to: the trees they come from are let

@@ -12,20 +12,27 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// strtol base 10 and the 32-bit range, as the interpreter's integer conversion.
-bool stoiFails(std::string_view text) {
+// strtol base 10 and the 32-bit range, as the interpreter's integer conversion: empty when that
+// fails.
+std::optional<int64_t> stoiValue(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && isSpace(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i >= text.size() || text[i] < '0' || text[i] > '9') return true;
-    long long value = 0;
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+    int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 + (text[i] - '0');
-        if (value > 2147483648LL) return true;
+        if (value > 2147483648LL) return std::nullopt;
     }
-    return negative ? false : value > 2147483647LL;
+    if (negative) return -value;
+    if (value > 2147483647LL) return std::nullopt;
+    return value;
+}
+
+bool stoiFails(std::string_view text) {
+    return !stoiValue(text);
 }
 
 // strtod in the "C" locale, failing on no conversion and on a range error.
@@ -68,6 +75,11 @@ bool mustFail(const Shape& shape, Conversion conversion) {
     }
 }
 
+std::optional<int64_t> integerOf(const Shape& shape) {
+    if (shape.tx != Tx::Exact) return std::nullopt;
+    return stoiValue(shape.text);
+}
+
 std::string describe(const Shape& shape) {
     std::string words;
     if (!shape.name.empty()) {
@@ -78,6 +90,7 @@ std::string describe(const Shape& shape) {
         words += shape.name;
         words += '\'';
         if (shape.tx == Tx::Boolean) words += " (true or false)";
+        if (shape.tx == Tx::Exact) words += " (its text is \"" + std::string(shape.text) + "\")";
         return words;
     }
     switch (shape.tx) {

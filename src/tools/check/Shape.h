@@ -2,6 +2,9 @@
 // What the checker knows, before running anything, about the value an expression yields: its type
 // name and whether its text converts to a number. Unknown means "could be anything", so a check
 // built on shapes only speaks when the outcome is certain.
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace zivorev::check {
@@ -22,6 +25,8 @@ struct Shape {
     std::string_view text;  // with Tx::Exact
     std::string_view name;  // the variable the value was read from, if any
     bool fromInput = false; // the value input() gave
+    std::string_view readBy =
+        {}; // "input()", "read_file" or "http_get" for a text read from outside
 };
 
 inline Shape boolShape() {
@@ -39,6 +44,9 @@ inline std::string_view conversionName(Conversion c) {
 
 // True when converting a value of this shape must fail.
 bool mustFail(const Shape& shape, Conversion conversion);
+
+// The integer that the interpreter's integer conversion reads from a known text, if it reads one.
+std::optional<int64_t> integerOf(const Shape& shape);
 
 // The value in words, for messages: "the bool 'ok'", "the text \"abc\"".
 std::string describe(const Shape& shape);

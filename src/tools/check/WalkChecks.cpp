@@ -40,9 +40,18 @@ void Walker::conversion(const syntax::Node& op, std::string_view how, const Shap
 
 Shape Walker::arithmetic(const syntax::Node& op, const Shape& left, const Shape& right) {
     const bool report = checking() && live();
-    const bool plus = operatorText(op) == "+";
-    if (plus && (left.ty == Ty::String || right.ty == Ty::String))
+    const std::string_view opText = operatorText(op);
+    const bool plus = opText == "+";
+    if (plus && (left.ty == Ty::String || right.ty == Ty::String)) {
+        if (report) {
+            auto number = [](const Shape& s) { return s.ty == Ty::Int || s.ty == Ty::Float; };
+            if (!left.readBy.empty() && left.ty == Ty::String && number(right))
+                joined(op, left, right);
+            else if (!right.readBy.empty() && right.ty == Ty::String && number(left))
+                joined(op, right, left);
+        }
         return {Ty::String, Tx::Unknown, {}, {}};
+    }
     const bool known = left.ty != Ty::Unknown && right.ty != Ty::Unknown;
     const bool floating = left.ty == Ty::Float || right.ty == Ty::Float;
     if (floating || known) {
@@ -52,6 +61,8 @@ Shape Walker::arithmetic(const syntax::Node& op, const Shape& left, const Shape&
                 conversion(op, {}, left, c);
             else if (mustFail(right, c))
                 conversion(op, {}, right, c);
+            else if (!floating && (opText == "/" || opText == "%") && integerOf(right) == 0)
+                division(op, right);
         }
         return floating ? Shape{Ty::Float, Tx::Unknown, {}, {}} : intShape();
     }
@@ -67,6 +78,34 @@ Shape Walker::arithmetic(const syntax::Node& op, const Shape& left, const Shape&
             conversion(op, "stoi\" or \"stod", right, Conversion::Stoi);
     }
     return {};
+}
+
+// `+` with a string on either side joins texts: a number typed in, or read from a file or the web,
+// is still a text.
+void Walker::joined(const syntax::Node& op, const Shape& text, const Shape& number) {
+    const std::string by(text.readBy);
+    // What to convert: the variable, or the call as it would be written again.
+    const std::string source = !text.name.empty() ? std::string(text.name)
+                               : by == "input()"  ? by
+                                                  : by + "(...)";
+    const std::string what = !text.name.empty()
+                                 ? "the string " + quoted(text.name) + ", read by " + by
+                                 : "the text " + by + " gives";
+    program->report(*file, operatorLine(op), code::joinsReadText,
+                    "'+' joins " + what + ", and " + describe(number) +
+                        " as texts, not as numbers: convert it first, with str_to_int(" + source +
+                        ") for a whole number or " + source + " * 1.0 for a decimal one");
+}
+
+// Integer division and remainder by a divisor whose text is known to read as 0.
+void Walker::division(const syntax::Node& op, const Shape& divisor) {
+    const bool div = operatorText(op) == "/";
+    const std::string by = divisor.name.empty() ? "0" : quoted(divisor.name) + ", which is 0";
+    program->report(*file, operatorLine(op), code::divisionByZero,
+                    div ? "'/' divides by " + by +
+                              ": the run stops with \"Runtime Error: Division by zero\""
+                        : "'%' takes the remainder of a division by " + by +
+                              ": the run stops with \"Runtime Error: Modulo by zero\"");
 }
 
 void Walker::compare(const syntax::BinOpNode& op, const Shape& left, const Shape& right) {
@@ -134,8 +173,28 @@ Shape Walker::read(std::string_view name, int32_t line) {
     shape.name = name;
     for (Ty ty : {Ty::Int, Ty::Float, Ty::String, Ty::Bool, Ty::Void, Ty::Other})
         if (known.types == bit(ty)) shape.ty = ty;
-    if (known.stored && known.onlyBools) shape.tx = Tx::Boolean;
+    if (known.stored && known.onlyBools) {
+        shape.tx = Tx::Boolean;
+    } else if (known.stored && known.sameText) {
+        shape.tx = Tx::Exact;
+        shape.text = known.text;
+    }
+    if (known.stored) shape.readBy = known.readBy;
     return shape;
+}
+
+void Walker::store(NameFacts& known, const Shape& value) {
+    const bool exact = value.tx == Tx::Exact;
+    if (!known.stored) {
+        known.sameText = exact;
+        if (exact) known.text = keep(value.text);
+        known.readBy = value.readBy;
+    } else {
+        known.sameText = known.sameText && exact && known.text == value.text;
+        if (known.readBy != value.readBy) known.readBy = {};
+    }
+    known.stored = true;
+    known.onlyBools = known.onlyBools && value.tx == Tx::Boolean;
 }
 
 void Walker::declare(std::string_view name, Ty type, const Shape& value, bool global) {
@@ -147,8 +206,7 @@ void Walker::declare(std::string_view name, Ty type, const Shape& value, bool gl
     NameFacts& known = factsOf(name);
     known.declared = true;
     known.types |= bit(type);
-    known.stored = true;
-    known.onlyBools = known.onlyBools && value.tx == Tx::Boolean;
+    store(known, value);
     if (global || (frames.empty() && !inForHeader)) known.topLevel = true;
     if (!global && !frames.empty()) known.local = true;
 }
@@ -158,9 +216,7 @@ void Walker::write(std::string_view name, const Shape& value, int32_t line, cons
         for (Loop& loop : loops)
             loop.fed.push_back(name);
     if (!checking()) {
-        NameFacts& known = factsOf(name);
-        known.stored = true;
-        known.onlyBools = known.onlyBools && value.tx == Tx::Boolean;
+        store(factsOf(name), value);
         return;
     }
     if (!live() || !program->complete) return;
@@ -201,12 +257,39 @@ void Walker::array(std::string_view name, int32_t line) {
                         std::string(name) + "' not found!\"");
 }
 
-// `access` is a get or a set: the index starts with the token after `name ,`.
-void Walker::index(const Shape& value, const syntax::Node& access) {
-    if (!checking() || !live() || !mustFail(value, Conversion::Stoi)) return;
-    program->report(*file, tokenOf(access, 4).line, code::failedConversion,
-                    "an array index reads " + describe(value) +
-                        " as a number, which fails: the run stops with \"stoi\"");
+// `access` is a get or a set of the array `name`: the index starts with the token after
+// `name ,`.
+void Walker::index(const Shape& value, const syntax::Node& indexNode, const syntax::Node& access,
+                   std::string_view name) {
+    if (!checking() || !live()) return;
+    if (mustFail(value, Conversion::Stoi)) {
+        program->report(*file, tokenOf(access, 4).line, code::failedConversion,
+                        "an array index reads " + describe(value) +
+                            " as a number, which fails: the run stops with \"stoi\"");
+        return;
+    }
+    if (!whole() || value.ty == Ty::Float) return;
+    // `-1` is `0 - 1` in the tree.
+    std::optional<int64_t> at = integerOf(value);
+    if (indexNode.kind == syntax::Kind::BinOp && indexNode.as<syntax::BinOpNode>().negation) {
+        const syntax::Node& operand = *indexNode.as<syntax::BinOpNode>().right;
+        if (operand.kind == syntax::Kind::Number && !operand.as<syntax::NumberNode>().isFloat)
+            if (const auto n =
+                    integerOf({Ty::Int, Tx::Exact, operand.as<syntax::NumberNode>().value, {}}))
+                at = -*n;
+    }
+    const auto array = facts.arrays.find(name);
+    if (!at || array == facts.arrays.end() || array->second < 0) return;
+    const int64_t size = array->second;
+    if (*at >= 0 && *at < size) return;
+    const std::string i = std::to_string(*at);
+    program->report(*file, tokenOf(access, 4).line, code::indexOutOfRange,
+                    "index " + i + " is outside the array " + quoted(name) + ", which has " +
+                        plural(size_t(size), "element") +
+                        (size > 0 ? " (0 to " + std::to_string(size - 1) + ")" : "") +
+                        ": the run stops with \"Runtime Error: Array index " + i +
+                        " out of range for '" + std::string(name) + "' (size " +
+                        std::to_string(size) + ")\"");
 }
 
 // A write to a name the function never declares lands in whichever scope up the chain of callers

@@ -54,13 +54,13 @@ Shape Walker::expression(const Node& node) {
     case Kind::ArrayGet: {
         const auto& get = node.as<ArrayGetNode>();
         array(get.name, node.line);
-        index(expression(*get.index), node);
+        index(expression(*get.index), *get.index, node, get.name);
         return {};
     }
     case Kind::Input:
         for (Loop& loop : loops)
             (argumentDepth > 0 ? loop.handsOn : loop.reads) = true;
-        return {Ty::String, Tx::Unknown, {}, {}, true};
+        return {Ty::String, Tx::Unknown, {}, {}, true, "input()"};
     default:
         throw Abort{};
     }

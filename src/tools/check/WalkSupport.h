@@ -43,8 +43,10 @@ inline Shape builtinResult(std::string_view name) {
     if (name == "round" || name == "random" || name == "str_to_int") return intShape();
     if (name == "str_contains") return boolShape();
     if (name == "print" || name == "vok") return {Ty::Void, Tx::Empty, {}, {}};
-    if (name == "read_file" || name == "http_get" || name == "json_get")
-        return {Ty::String, Tx::Unknown, {}, {}};
+    // The names stand in a tree that goes: the shape keeps the table's.
+    if (name == "read_file") return {Ty::String, Tx::Unknown, {}, {}, false, "read_file"};
+    if (name == "http_get") return {Ty::String, Tx::Unknown, {}, {}, false, "http_get"};
+    if (name == "json_get") return {Ty::String, Tx::Unknown, {}, {}};
     return {};
 }
 

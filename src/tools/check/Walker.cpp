@@ -60,6 +60,14 @@ bool Walker::takeGathered() {
         NameFacts& to = facts.names[name];
         to.declared = to.declared || from.declared;
         to.types |= from.types;
+        if (from.stored && !to.stored) {
+            to.sameText = from.sameText;
+            to.text = from.text;
+            to.readBy = from.readBy;
+        } else if (from.stored) {
+            to.sameText = to.sameText && from.sameText && to.text == from.text;
+            if (to.readBy != from.readBy) to.readBy = {};
+        }
         to.stored = to.stored || from.stored;
         to.onlyBools = to.onlyBools && from.onlyBools;
         to.topLevel = to.topLevel || from.topLevel;
@@ -67,7 +75,10 @@ bool Walker::takeGathered() {
     }
     for (const auto& [name, counts] : gathered.facts.functions)
         facts.functions[name].insert(counts.begin(), counts.end());
-    facts.arrays.insert(gathered.facts.arrays.begin(), gathered.facts.arrays.end());
+    for (const auto& [name, size] : gathered.facts.arrays) {
+        const auto [known, added] = facts.arrays.try_emplace(name, size);
+        if (!added && known->second != size) known->second = -1;
+    }
     for (const Gathered::Step& step : gathered.steps) {
         if (step.include)
             program->include(*file, step.name, step.line);
@@ -154,7 +165,12 @@ void Walker::statement(const Node& node) {
         ifStatement(node.as<IfNode>());
         break;
     case Kind::ArrayDecl:
-        if (!checking()) facts.arrays.insert(keep(node.as<ArrayDeclNode>().name));
+        if (!checking()) {
+            const auto& decl = node.as<ArrayDeclNode>();
+            const auto [known, added] = facts.arrays.try_emplace(keep(decl.name), decl.size);
+            if (!added && known->second != decl.size) known->second = -1;
+            if (known->second < 0) known->second = -1;
+        }
         break;
     case Kind::ArraySet:
         arraySet(node.as<ArraySetNode>());
@@ -234,6 +250,8 @@ void Walker::functionDefinition(const FuncDefNode& def) {
             known.types |= bit(typeOfWord(param.type));
             known.stored = true;
             known.onlyBools = false; // an argument can be anything
+            known.sameText = false;
+            known.readBy = {};
         }
     }
 
@@ -334,7 +352,7 @@ void Walker::ifStatement(const IfNode& node) {
 void Walker::arraySet(const ArraySetNode& node) {
     dropping(node, "the set of array", node.name);
     array(node.name, node.line);
-    index(expression(*node.index), node);
+    index(expression(*node.index), *node.index, node, node.name);
     expression(*node.expr);
 }
 

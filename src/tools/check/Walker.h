@@ -109,7 +109,12 @@ private:
     void write(std::string_view name, const Shape& value, int32_t line, const char* what);
     void increment(const syntax::PostIncNode& node);
     void array(std::string_view name, int32_t line);
-    void index(const Shape& value, const syntax::Node& access);
+    void index(const Shape& value, const syntax::Node& indexNode, const syntax::Node& access,
+               std::string_view name);
+    // Records a value stored under a name, in the gather phase.
+    void store(NameFacts& known, const Shape& value);
+    void joined(const syntax::Node& op, const Shape& text, const Shape& number);
+    void division(const syntax::Node& op, const Shape& divisor);
     void endFrame(const Frame& frame);
     void endLoop();
     void flushCalls();

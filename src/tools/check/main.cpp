@@ -2,6 +2,7 @@
 //
 //   zivorev-check [--format=text|json] FILE...
 //   zivorev-check --code FILE      lists the register code the interpreter would run
+//   zivorev-check --help | --version
 //
 // Exit status: 0 when nothing was found, 1 when any error was found, 2 for warnings only, 64 for a
 // wrong command line, 74 when the findings could not be written.
@@ -30,7 +31,22 @@ constexpr int usageStatus = 64;
 constexpr int outputStatus = 74;
 
 const char* const usage = "Usage: zivorev-check [--format=text|json] FILE...\n"
-                          "       zivorev-check --code FILE\n";
+                          "       zivorev-check --code FILE\n"
+                          "       zivorev-check --help | --version\n";
+
+const char* const help =
+    "\n"
+    "Reports what would go wrong in Vok scripts, without running them.\n"
+    "\n"
+    "  --format=text  one finding a line (the default)\n"
+    "  --format=json  the findings as a JSON array\n"
+    "  --code FILE    lists the code the interpreter makes of FILE\n"
+    "  --             ends the options\n"
+    "  -h, --help     prints this help\n"
+    "  --version      prints the version\n"
+    "\n"
+    "Exit status: 0 nothing found, 1 errors, 2 warnings only, 64 a wrong command\n"
+    "line, 74 the findings could not be written.\n";
 
 const char* const outOfMemory = "Runtime Error: Out of memory";
 
@@ -78,8 +94,11 @@ int main(int argc, char** argv) {
         if (options && arg == "--") {
             options = false;
         } else if (options && (arg == "-h" || arg == "--help")) {
-            std::cout << usage;
-            return 0;
+            std::cout << usage << help << std::flush;
+            return std::cout ? 0 : outputStatus;
+        } else if (options && arg == "--version") {
+            std::cout << "zivorev-check " ZIVOREV_VERSION "\n" << std::flush;
+            return std::cout ? 0 : outputStatus;
         } else if (options && arg == "--code" && i + 2 == argc) {
             bool listed = false;
             std::string error;
