@@ -98,18 +98,23 @@ private:
 #ifdef ZIVOREV_HAVE_LIBEDIT
 constexpr int historyLength = 1000;
 
-// Reads keys for libedit so that Ctrl-C, which interrupts the read, ends it too.
+// Reads keys for libedit so that Ctrl-C, which interrupts the read, ends it too. A non-blocking
+// terminal is waited for.
 bool editInterrupted = false;
 int editByte(FILE*) {
     for (;;) {
         unsigned char c;
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n == 1) return c;
-        if (n < 0 && errno == EINTR) {
-            if (!interruptRequested) continue;
-            interruptRequested = 0;
-            editInterrupted = true;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd in = {STDIN_FILENO, POLLIN, 0};
+            if (::poll(&in, 1, -1) >= 0 || errno != EINTR) continue;
+        } else if (n == 0 || errno != EINTR) {
+            return EOF;
         }
+        if (!interruptRequested) continue;
+        interruptRequested = 0;
+        editInterrupted = true;
         return EOF;
     }
 }
