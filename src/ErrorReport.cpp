@@ -116,6 +116,13 @@ std::string errorDetails(const ScriptError& error, bool colour) {
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         !readWholeFile(path, text))
         return {};
+    return errorDetailsIn(error, path, text, colour);
+}
+
+std::string errorDetailsIn(const ScriptError& error, const std::string& path,
+                           const std::string& text, bool colour) {
+    const std::string& message = error.message;
+    if (message == "Runtime Error: Out of memory") return {};
 
     // The offending token where the error has one, else the start of the statement it left.
     size_t at = error.offset < text.size() || error.offset == text.size() ? size_t(error.offset)

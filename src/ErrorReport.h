@@ -13,6 +13,11 @@ struct ScriptError;
 // again. With `colour`, the caret and the hint are highlighted.
 std::string errorDetails(const ScriptError& error, bool colour);
 
+// The same for an error in `text`, which the report calls `path`: for text that has no file to
+// read again, as the prompt's entries.
+std::string errorDetailsIn(const ScriptError& error, const std::string& path,
+                           const std::string& text, bool colour);
+
 // Colour only for a terminal, and only while NO_COLOR is not set.
 bool colourErrors();
 

@@ -1,6 +1,7 @@
 #include "Input.h"
 
 #include "FileRead.h"
+#include "runtime/Interrupt.h"
 #include "runtime/Sandbox.h"
 
 #include <cerrno>
@@ -14,11 +15,16 @@ namespace zivorev {
 namespace {
 
 // The next byte of `f`, or EOF at its end or on a read error. A non-blocking input that has
-// nothing yet is waited for rather than taken for the end.
+// nothing yet is waited for rather than taken for the end. A read that an interrupt stopped
+// (only the prompt takes interrupts) stops the run.
 int nextByte(std::FILE* f) {
     for (;;) {
         errno = 0;
         const int c = std::getc(f);
+        if (c == EOF && errno == EINTR && interruptRequested) [[unlikely]] {
+            std::clearerr(f);
+            interrupted();
+        }
         if (c != EOF || !std::ferror(f) || (errno != EAGAIN && errno != EWOULDBLOCK)) return c;
         std::clearerr(f);
         pollfd in = {::fileno(f), POLLIN, 0};

@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zivorev::fuzz::runInput(data, size, [] {
         standardInputFrom(zivorev::fuzz::inputName);
-        const auto reader = zivorev::repl::makeLineReader(false);
-        zivorev::repl::Session session(*reader, false);
+        zivorev::repl::Session session(false);
+        const auto reader = zivorev::repl::makeLineReader(false, [&] { return session.words(); });
         // What zivorev-repl's main catches.
         try {
-            session.run();
+            session.run(*reader);
         } catch (const zivorev::OutputClosed&) {
         } catch (const std::bad_alloc&) {
         }

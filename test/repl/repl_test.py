@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Tests of zivorev-repl, driven as a person or a pipeline would.
 
-    repl_test.py ZIVOREV_REPL pipe|terminal
+    repl_test.py ZIVOREV_REPL pipe|terminal|interrupt|completion|start
 
 pipe: statements on standard input, no terminal: a table of sessions, each with the whole
-standard output and standard error it must give. terminal: a session on a pseudo-terminal, with
-prompts, continuation lines, an error that does not end the session, line editing and history
-(where built with libedit), and .quit.
+standard output, standard error and status it must give. The others run on a pseudo-terminal.
+terminal: prompts, continuation lines, an error that does not end the session, line editing and
+history (where built with libedit), and .quit. interrupt: Ctrl-C and Ctrl-D. completion: Tab and
+the history kept across sessions (where built with libedit). start: a script to start from, and
+--help and --version.
 """
 import os
 import pty
@@ -16,25 +18,37 @@ import sys
 import tempfile
 import time
 
-# (what it shows, standard input, standard output, standard error)
+# (what it shows, standard input, standard output, standard error, exit status): input that had
+# errors ends with status 1.
 PIPE_CASES = [
     (
         "statements run as in a script, in one scope kept between entries",
         'int n = 2;\nint sq(int x) { return x * x; }\nprint("n=" + sq(n + 1));\nn = n + 1;\nprint(n);\n',
         "n=9\n3\n",
         "",
+        0,
     ),
     (
         "a bare expression shows its value and type",
         'int n = 41;\nn + 1\n"a" + 1\n2.5 * 2\nn == 41\nstr_contains("abc", "d")\nn++\nn\n',
         "42 (int)\na1 (string)\n5 (float)\ntrue (bool)\nfalse (bool)\n41 (int)\n42 (int)\n",
         "",
+        0,
+    ),
+    (
+        "an expression ended with ; shows its value too; n++; and a call of a void function do not",
+        'int x = 2;\nx + 3;\n(x * 2) ;\nx++;\nx;\nvoid g() { }\ng();\nstr_contains("ab", "b");\n'
+        '"a" + x;\nint sq(int v) { return v * v; }\nsq(x);\n',
+        "5 (int)\n4 (int)\n3 (int)\ntrue (bool)\na3 (string)\n9 (int)\n",
+        "",
+        0,
     ),
     (
         "an entry goes on until its brackets close and it ends",
         "int f(int x) {\n  if (x > 1) {\n    return x;\n  }\n  return 0;\n}\nprint(\nf(5)\n);\nprint(\"a\n b\");\nf(\n1)\n",
         "5\na\n b\n0 (int)\n",
         "",
+        0,
     ),
     (
         "after an if, a line starting with else goes on with it; any other line runs it",
@@ -43,40 +57,62 @@ PIPE_CASES = [
         'if (x == 2) { print("last"); }',
         "small\ntwo\nnext\nlast\n",
         "",
+        0,
     ),
     (
-        "an error shows its message and line; the session goes on with the state it left",
+        "an error shows the interpreter's report; the session goes on with the state it left",
         "int a = 1;\na = 2; a = nope; a = 3;\nprint(a);\nprint(\"x\" - 1);\nprint(\"after\");\n",
         "2\nafter\n",
-        "Runtime Error: Variable 'nope' not found!\n  at line 2\nstoi\n  at line 4\n",
+        "Runtime Error: Variable 'nope' not found!\n  at line 1\n  in this entry, line 1:\n"
+        "    a = 2; a = nope; a = 3;\n"
+        "stoi\n  at line 1\n  in this entry, line 1:\n    print(\"x\" - 1);\n"
+        "  '-' could not read \"x\" as an integer\n",
+        1,
     ),
     (
         "a loop of arithmetic that fails leaves its variables as the failing pass found them",
         "float a = 0.5;\nint d = 2;\nfor (int i = 0; i < 5; i++) { a = a + 1.25; d = d - 1; a = a + 7 % d; }\n"
         "print(a + \" \" + d + \" \" + i);\n",
         "3 0 1\n",
-        "Runtime Error: Modulo by zero\n  at line 3\n",
+        "Runtime Error: Modulo by zero\n  at line 1\n  in this entry, line 1:\n"
+        "    for (int i = 0; i < 5; i++) { a = a + 1.25; d = d - 1; a = a + 7 % d; }\n",
+        1,
     ),
     (
-        "syntax and lexical errors name the line of the session",
+        "syntax and lexical errors name the line within the entry, with a caret and a hint",
         "print(1);\nprint(2)\nprint(3);\n# no\nprint(4);\nreturn 5;\nx\n",
         "1\n4\n",
-        "Syntax Error: Expected token 14 got 'print' line 3\n  at line 3\n"
-        "Runtime Error: Unknown character '#' at line 4\n  at line 4\n"
-        "Runtime Error: return outside a function\n  at line 6\n"
-        "Runtime Error: Variable 'x' not found!\n  at line 7\n",
+        "Syntax Error: Expected token 14 got 'print' line 2\n  at line 2\n  in this entry, line 2:\n"
+        "    print(3);\n    ^^^^^\n  expected ';' (token 14)\n"
+        "Runtime Error: Unknown character '#' at line 1\n  at line 1\n  in this entry, line 1:\n"
+        "    # no\n    ^\n  no token starts with this character; a comment starts with //\n"
+        "Runtime Error: return outside a function\n  at line 1\n  in this entry, line 1:\n"
+        "    return 5;\n"
+        "Runtime Error: Variable 'x' not found!\n  at line 1\n  in this entry, line 1:\n    x\n",
+        1,
+    ),
+    (
+        "an error in a function names the entry that defined it",
+        "int f(int x) {\n  int y = 1;\n  return x / y / 0;\n}\nprint(1);\nprint(f(2));\n",
+        "1\n",
+        "Runtime Error: Division by zero\n  at line 3 of entry 1\n  in entry 1, line 3:\n"
+        "      return x / y / 0;\n",
+        1,
     ),
     (
         "what stands at the end of input runs as it is",
         "print(1);\nprint(2",
         "1\n",
-        "Syntax Error: Expected token 9 got '' line 3\n  at line 3\n",
+        "Syntax Error: Expected token 9 got '' line 2\n  at line 2\n  in this entry, at its end\n"
+        "  expected ')' (token 9)\n",
+        1,
     ),
     (
         "input() reads the lines after the statement that asks",
         "string name = input();\nGrace\nprint(\"hi \" + name);\nprint(input() + \"!\");\n",
         "hi Grace\n!\n",
         "",
+        0,
     ),
     (
         ".vars and .funcs list the global scope; unknown commands are refused",
@@ -84,16 +120,28 @@ PIPE_CASES = [
         "void f() { int local = 1; }\nf();\n.vars\n.funcs\n.nothing\n.quit\nprint(\"not run\");\n",
         "array a[2]\nint n = 3\nstring s = t\nbool b(int x, string y)\nvoid f()\n",
         "Unknown command .nothing (.help lists the commands)\n",
+        1,
     ),
     (
         "includes are found from the working folder and run as libraries",
         'include("lib.vok");\nprint(twice(4));\n',
         "8\n",
         "",
+        0,
+    ),
+    (
+        ".load runs a script as the interpreter would, its prints too, in the session's scope",
+        'int before = 1;\n.load lib.vok\nprint(twice(before));\n.load missing.vok\n.load bad.vok\nprint(k);\n',
+        "dropped\n2\n7\n",
+        "Error: Could not open file missing.vok\n"
+        "Runtime Error: Division by zero\n  at line 2 of bad.vok\n  in bad.vok, line 2:\n"
+        "    print(k / 0);\n",
+        1,
     ),
 ]
 
 LIBRARY = "int twice(int x) {\n    return x * 2;\n}\nprint(\"dropped\");\n"
+BAD = "int k = 7;\nprint(k / 0);\n"
 
 
 def pipe(repl):
@@ -101,12 +149,14 @@ def pipe(repl):
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "lib.vok"), "w") as f:
             f.write(LIBRARY)
-        for what, stdin, out, err in PIPE_CASES:
+        with open(os.path.join(work, "bad.vok"), "w") as f:
+            f.write(BAD)
+        for what, stdin, out, err, status in PIPE_CASES:
             result = subprocess.run(
                 [repl], input=stdin.encode(), capture_output=True, cwd=work, timeout=60
             )
             got_out, got_err = result.stdout.decode(), result.stderr.decode()
-            if got_out != out or got_err != err or result.returncode != 0:
+            if got_out != out or got_err != err or result.returncode != status:
                 failures.append(
                     f"{what}:\n  stdout {got_out!r}\n  want   {out!r}\n"
                     f"  stderr {got_err!r}\n  want   {err!r}\n  status {result.returncode}"
@@ -115,11 +165,16 @@ def pipe(repl):
 
 
 class Terminal:
-    def __init__(self, repl, home):
-        env = dict(os.environ, TERM="xterm", HOME=home)
+    def __init__(self, repl, home, args=(), state=None, cwd=None):
+        env = {k: v for k, v in os.environ.items() if k != "XDG_STATE_HOME"}
+        env.update(TERM="xterm", HOME=home)
+        if state:
+            env["XDG_STATE_HOME"] = state
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            os.execve(repl, [repl], env)
+            if cwd:
+                os.chdir(cwd)
+            os.execve(repl, [repl, *args], env)
         self.seen = b""
 
     def expect(self, text, timeout=10):
@@ -172,7 +227,8 @@ def terminal(repl):
             t.expect("vok> ")
             t.send("print(missing);\r")
             t.expect("Runtime Error: Variable 'missing' not found!")
-            t.expect("at line 8")  # .help was line 1
+            t.expect("at line 1")  # counted within the entry
+            t.expect("in this entry, line 1:")
             t.expect("vok> ")
             t.send("n + 9\x7f5\r")  # a typing mistake, rubbed out
             t.expect("46 (int)")
@@ -198,9 +254,216 @@ def terminal(repl):
     return []
 
 
+def session(run):
+    """Runs `run(home)` in a fresh home folder; an AssertionError is a failure."""
+    with tempfile.TemporaryDirectory() as home:
+        try:
+            return run(home)
+        except AssertionError as e:
+            return [str(e)]
+
+
+def finished(t, what):
+    """Waits for the prompt to end; a failure unless it ended by itself with status 0."""
+    status = t.close()
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        return [f"the prompt ended with status {status} after {what}"]
+    return []
+
+
+def started(t):
+    """Waits for the first prompt and tells whether line editing is built in."""
+    t.expect("vok> ")
+    t.send(".help\r")
+    t.expect("Line editing and history: ")
+    editing = t.seen.startswith(b"on")
+    t.expect("vok> ")
+    return editing
+
+
+def killed(t):
+    try:
+        os.kill(t.pid, 9)
+    except ProcessLookupError:
+        pass
+    t.close()
+
+
+def interrupt(repl):
+    """Ctrl-C stops a running entry, whose state stays, or drops the line being typed; Ctrl-D at an
+    empty prompt ends the session."""
+
+    def run(home):
+        t = Terminal(repl, home)
+        try:
+            editing = started(t)
+            t.send("int k = 0;\r")
+            t.expect("vok> ")
+            # The entry says when its loop is running: Ctrl-C is sent only then.
+            t.send('k++; print("loop" + "ing"); while (true) { k++; }\r')
+            t.expect("looping")
+            t.send("\x03")
+            t.expect("Interrupted")
+            t.expect("stopped by Ctrl-C; what ran before it is kept")
+            t.expect("vok> ")
+            t.send("k > 0\r")
+            t.expect("true (bool)")  # what the entry did is kept
+            t.expect("vok> ")
+            # Calls without any loop: the interrupt is taken at a call.
+            t.send("int f(int n) { if (n > 0) { return f(n - 1) + f(n - 1); } return 1; }\r")
+            t.expect("vok> ")
+            t.send('print("de" + "ep"); k = f(60);\r')
+            t.expect("deep")
+            t.send("\x03")
+            t.expect("Interrupted")  # at a call: there is no loop
+            t.expect("vok> ")
+            t.send("k > 0\r")
+            t.expect("true (bool)")  # the assignment never happened
+            t.expect("vok> ")
+            # A script waiting in input() is stopped too.
+            t.send('print("wait" + "ing"); string s = input(); print("not run");\r')
+            t.expect("waiting")
+            t.send("\x03")
+            t.expect("Interrupted")
+            t.expect("vok> ")
+            t.send("nonsense here\x03")  # a line being typed is dropped
+            t.expect("vok> ")
+            t.send("if (true) {\r")
+            t.expect("...> ")
+            t.send("\x03")  # so is an unfinished entry
+            t.expect("vok> ")
+            t.send("1 + 1\r")
+            t.expect("2 (int)")
+            t.expect("vok> ")
+            if not editing:
+                # Keys that send escape sequences are dropped, never echoed raw.
+                t.send("\x1b[A2 + 2\r")
+                t.expect("4 (int)")
+                if b"\x1b" in t.seen:
+                    raise AssertionError(f"raw escape bytes were shown: {t.seen!r}")
+                t.expect("vok> ")
+            t.send("\x04")
+        except AssertionError:
+            killed(t)
+            raise
+        return finished(t, "Ctrl-D")
+
+    return session(run)
+
+
+def completion(repl):
+    """Tab completes the names of the session and of the language, never file names; lines are
+    kept across sessions in $XDG_STATE_HOME, else ~/.local/state, and only the latest ones."""
+
+    def run(home):
+        with open(os.path.join(home, "zfile.vok"), "w") as f:
+            f.write("print(1);\n")
+        state = os.path.join(home, "state")
+        t = Terminal(repl, home, state=state, cwd=home)
+        try:
+            if not started(t):
+                t.send(".quit\r")
+                return finished(t, ".quit")
+            for line in ["int counter = 41;", "array buckets 3;", "int twice(int x) { return x * 2; }"]:
+                t.send(line + "\r")
+                t.expect("vok> ")
+            for keys, shown in [
+                ("cou\t+ 1\r", "42 (int)"),  # a variable
+                ("get(buc\t, 1)\r", "0 (int)"),  # an array
+                ("twi\t(4)\r", "8 (int)"),  # a function
+                ('str_con\t("ab", "b")\r', "true (bool)"),  # a built-in
+                ("pri\t(40+2);\r", "42"),  # a keyword
+                ("zf\t\r", "Variable 'zf' not found!"),  # not a file name
+            ]:
+                t.send(keys)
+                t.expect(shown)
+                t.expect("vok> ")
+            t.send("\x04")
+            result = finished(t, "Ctrl-D")
+        except AssertionError:
+            killed(t)
+            raise
+        history = os.path.join(state, "zivorev", "history")
+        with open(history) as f:
+            if "pri" not in f.read():
+                return result + [f"{history} does not hold the lines typed"]
+        # The next session has them, under either place.
+        for place in [state, None]:
+            if place is None:
+                os.makedirs(os.path.join(home, ".local", "state", "zivorev"))
+                os.rename(history, os.path.join(home, ".local", "state", "zivorev", "history"))
+            t = Terminal(repl, home, state=place, cwd=home)
+            try:
+                started(t)
+                t.send("\x1b[A\x1b[A\x1b[A\r")  # .help, zf, then the print before them
+                t.expect("42\r\n")
+                t.expect("vok> ")
+                t.send(".quit\r")
+                result += finished(t, ".quit")
+            except AssertionError:
+                killed(t)
+                raise
+        # A long history is cut to its latest lines.
+        kept = os.path.join(home, ".local", "state", "zivorev", "history")
+        with open(kept, "w") as f:
+            f.write("_HiStOrY_V2_\n" + "".join(f"print({i});\n" for i in range(3000)))
+        t = Terminal(repl, home, cwd=home)
+        try:
+            started(t)
+            t.send(".quit\r")
+            result += finished(t, ".quit")
+        except AssertionError:
+            killed(t)
+            raise
+        with open(kept) as f:
+            lines = f.read().splitlines()
+        if len(lines) > 1001 or not lines[-1].startswith(".quit"):
+            result.append(f"the history kept {len(lines)} lines, ending {lines[-1:]}")
+        return result
+
+    return session(run)
+
+
+def start(repl):
+    """zivorev-repl FILE runs the script as a main script, then prompts in the scope it left."""
+
+    def run(home):
+        script = os.path.join(home, "start.vok")
+        with open(script, "w") as f:
+            f.write('int start = 5;\nint twice(int x) {\n  return x * 2;\n}\nprint("ran");\n'
+                    "print(twice(start) / 0);\n")
+        t = Terminal(repl, home, args=[script])
+        try:
+            t.expect("ran")
+            t.expect("Runtime Error: Division by zero")
+            t.expect("in " + script + ", line 6:")
+            t.expect("vok> ")
+            t.send("twice(start)\r")
+            t.expect("10 (int)")
+            t.expect("vok> ")
+            t.send(".quit\r")
+        except AssertionError:
+            killed(t)
+            raise
+        result = finished(t, ".quit")
+        for flag, text in [("--help", "Usage: zivorev-repl [FILE]"), ("--version", "zivorev-repl ")]:
+            got = subprocess.run([repl, flag], capture_output=True, timeout=60)
+            if got.returncode != 0 or not got.stdout.decode().startswith(text) or got.stderr:
+                result.append(f"{flag}: status {got.returncode}, stdout {got.stdout!r}")
+        missing = subprocess.run([repl, os.path.join(home, "missing.vok")], capture_output=True,
+                                 stdin=subprocess.DEVNULL, timeout=60)
+        if missing.returncode != 1 or not missing.stderr.startswith(b"Error: Could not open file"):
+            result.append(f"a missing FILE: status {missing.returncode}, stderr {missing.stderr!r}")
+        return result
+
+    return session(run)
+
+
 def main():
     repl = os.path.abspath(sys.argv[1])
-    failures = {"pipe": pipe, "terminal": terminal}[sys.argv[2]](repl)
+    modes = {"pipe": pipe, "terminal": terminal, "interrupt": interrupt,
+             "completion": completion, "start": start}
+    failures = modes[sys.argv[2]](repl)
     for f in failures:
         print("FAIL", f)
     return 1 if failures else 0

@@ -1,8 +1,8 @@
-# zivorev-repl, through a pipe and through a pseudo-terminal, and held to the interpreter's
-# bounds on what it reads.
+# zivorev-repl, through a pipe and through a pseudo-terminal (Ctrl-C and Ctrl-D, completion and
+# history, a script to start from), and held to the interpreter's bounds on what it reads.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
-  foreach(mode IN ITEMS pipe terminal)
+  foreach(mode IN ITEMS pipe terminal interrupt completion start)
     add_test(NAME repl/${mode}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/repl_test.py
                      $<TARGET_FILE:zivorev-repl> ${mode})

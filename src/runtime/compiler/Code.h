@@ -72,7 +72,7 @@ struct Function;
     X(CallCheck) /* the function of binding p must be there and take n arguments              */   \
     X(Call)      /* R[d] = the function of binding p, on the n arguments from register a       */  \
     X(Input)     /* R[d] = a line of standard input                                            */  \
-    X(Step)      /* one loop pass, counted against the step budget of a sandboxed run          */  \
+    X(Step)      /* a loop pass or call: counted when sandboxed; interrupts are taken here    */  \
     X(Return)    /* ends the call with the value a                                             */  \
     X(ReturnTop) /* a `return` outside any function: an error                                 */   \
     X(Halt)      /* ends the chunk with the value a (an expression's)                          */

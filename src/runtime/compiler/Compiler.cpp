@@ -3,6 +3,7 @@
 #include "functions/Builtins.h"
 #include "functions/Function.h"
 #include "runtime/Error.h"
+#include "runtime/Interrupt.h"
 #include "runtime/Operators.h"
 #include "runtime/Stack.h"
 
@@ -217,6 +218,8 @@ private:
     void loopStep() {
 #ifdef ZIVOREV_FUZZING
         emit(instr(Opcode::Step));
+#else
+        if (interruptChecks) emit(instr(Opcode::Step));
 #endif
     }
 };
@@ -383,7 +386,11 @@ void Compiler::call(const syntax::FuncCallNode& c, uint32_t dst) {
     const uint16_t argc = uint16_t(c.args.size());
     const BuiltinFn builtin = findBuiltin(c.name, c.args.size());
     // The function is looked up before its arguments run: an unknown name fails first.
-    if (!builtin) emit(instr(Opcode::CallCheck, 0, argc, noReg, {}, {}, &name));
+    if (!builtin) {
+        // A call counts as a step already; only an interruptible run needs one more look.
+        if (interruptChecks) emit(instr(Opcode::Step));
+        emit(instr(Opcode::CallCheck, 0, argc, noReg, {}, {}, &name));
+    }
     const uint32_t mark = top;
     const uint32_t base = top;
     for (size_t i = 0; i < c.args.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "functions/Function.h"
 #include "functions/Input.h"
 #include "runtime/Error.h"
+#include "runtime/Interrupt.h"
 #include "runtime/Operators.h"
 #include "runtime/Sandbox.h"
 #include "runtime/Stack.h"
@@ -612,6 +613,8 @@ Value Vm::execute(const Chunk& start, Value* regs) {
         }
         CASE(Step) {
             countStep();
+            if (interruptRequested) [[unlikely]]
+                interrupted();
             NEXT();
         }
         CASE(Return) {

@@ -97,6 +97,7 @@ void EntryScanner::take(TT type) {
     if (type == TT::LParen || type == TT::LBrace || type == TT::LBracket) ++depth;
     if (type == TT::RParen || type == TT::RBrace || type == TT::RBracket) --depth;
     statementEnded = depth == 0 && (type == TT::Semicolon || type == TT::RBrace);
+    if (statementEnded) ++statements;
 }
 
 EntryKind EntryScanner::kind() const {
@@ -106,12 +107,19 @@ EntryKind EntryScanner::kind() const {
     if (count == 0) return EntryKind::Empty;
     if (depth > 0) return EntryKind::Unfinished;
     if (depth < 0) return EntryKind::Statements; // the parser says what is wrong
+    if (expressionStatement()) return EntryKind::Expression;
     if (last == TT::Semicolon || last == TT::RBrace) return EntryKind::Statements;
     return startsStatement(first, second, count) ? EntryKind::Unfinished : EntryKind::Expression;
 }
 
 bool EntryScanner::awaitsElse() const {
     return !lexFailed && count > 0 && statementStart == TT::KwIf && last == TT::RBrace;
+}
+
+bool EntryScanner::expressionStatement() const {
+    return !lexFailed && !command && count > 1 && statements == 1 && last == TT::Semicolon &&
+           !startsStatement(first, second, count) &&
+           !(first == TT::Identifier && second == TT::PlusPlus);
 }
 
 bool startsWithElse(std::string_view line) {

@@ -13,7 +13,7 @@ enum class EntryKind {
     Command,    // a line starting with "." (.help, .vars, ...)
     Unfinished, // brackets still open, a string still open, or a statement without its end
     Statements, // ends with ";" or "}": run as a script would run it
-    Expression, // a bare expression, no ";": its value and type are shown
+    Expression, // a bare expression, with or without ";": its value and type are shown
 };
 
 // Follows an entry as its lines come. Each update looks only at the bytes added since the one
@@ -27,6 +27,10 @@ public:
     // True when the last statement of a complete entry is an `if`, which a line starting with
     // `else` may still continue.
     bool awaitsElse() const;
+    // True when a complete entry is one expression and its ";" (`x + 3;`), which the language has
+    // no statement for: its value is shown as a bare expression's is. `n++;` and a call stay the
+    // statements they are, a call's value shown unless it has none.
+    bool expressionStatement() const;
     void clear() { *this = EntryScanner(); }
 
 private:
@@ -47,6 +51,7 @@ private:
     TokenType last = TokenType::EndOfFile;
     TokenType statementStart = TokenType::EndOfFile; // first token of the last statement
     bool statementEnded = false;                     // the last token ends a top-level statement
+    size_t statements = 0;                           // top-level statements ended
     long depth = 0;                                  // brackets of any kind open
 };
 

@@ -31,13 +31,34 @@ std::string typeWord(Type type) {
 
 } // namespace
 
-Shown evaluate(TokenList tokens, Context& global) {
-    Parser parser(std::move(tokens), global);
-    const syntax::NodePtr tree = parser.logicalOr();
-    if (!parser.atEnd()) parser.consume(TokenType::EndOfFile); // reports what follows it
+std::optional<Shown> evaluate(TokenList tokens, Context& global, uint32_t fileId) {
+    std::vector<Token>& list = tokens.tokens;
+    const bool endsWithSemicolon =
+        list.size() >= 2 && list[list.size() - 2].type == TokenType::Semicolon;
+    if (endsWithSemicolon) list.erase(list.end() - 2);
+    syntax::NodePtr tree;
+    {
+        Parser parser(std::move(tokens), global);
+        parser.fileId = fileId;
+        try {
+            tree = parser.logicalOr();
+            if (!parser.atEnd()) parser.consume(TokenType::EndOfFile); // reports what follows
+            tree->file = fileId; // the place of a failure while it runs
+        } catch (...) {
+            if (endsWithSemicolon) return std::nullopt;
+            throw;
+        }
+    }
     const Chunk code = compileExpression(*tree, global);
     const Value value = Vm(global).run(code);
-    return {value.data(), typeWord(value.type())};
+    return Shown{value.data(), typeWord(value.type())};
+}
+
+std::vector<std::string> globalNames(Context& global) {
+    std::vector<std::string> names;
+    for (const Binding& b : global.allBindings())
+        if (!b.var.isAbsent() || b.array || b.function) names.push_back(symbolName(b.name));
+    return names;
 }
 
 std::vector<std::string> describeVariables(Context& global) {

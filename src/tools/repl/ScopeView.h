@@ -5,6 +5,8 @@
 #include "Lexer.h"
 #include "runtime/Context.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,13 @@ struct Shown {
     std::string type;
 };
 
-// Parses `tokens` as one expression and evaluates it in `global`; throws as the interpreter does.
-Shown evaluate(TokenList tokens, Context& global);
+// Parses `tokens` as one expression, which may end with ";", and evaluates it in `global`;
+// throws as the interpreter does. Null when the tokens are no expression, so that they run as
+// statements and fail as statements do.
+std::optional<Shown> evaluate(TokenList tokens, Context& global, uint32_t fileId);
+
+// Every name that the global scope holds, of a variable, an array or a function.
+std::vector<std::string> globalNames(Context& global);
 
 // "int n = 3", "array a[10]", one a line, sorted by name.
 std::vector<std::string> describeVariables(Context& global);

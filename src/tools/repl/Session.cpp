@@ -1,17 +1,22 @@
 #include "Session.h"
 
 #include "Entry.h"
+#include "ErrorReport.h"
 #include "FileRead.h"
 #include "Include.h"
 #include "Parser.h"
 #include "ScopeView.h"
 #include "functions/Output.h"
 #include "runtime/Error.h"
+#include "runtime/Interrupt.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -23,10 +28,12 @@ constexpr const char* helpText[] = {
     "Statements run as in a script, one entry at a time, in one global scope.",
     "An entry goes on over several lines until its brackets close and it ends with ; or }.",
     "After an if, a line starting with else goes on with it; an empty line runs it.",
-    "A bare expression, without ;, shows its value and its type.",
+    "A bare expression, with or without ;, shows its value and its type.",
+    "Ctrl-C stops a running entry, or drops the line being typed; Ctrl-D leaves.",
     "  .help    this text",
     "  .vars    the global variables and arrays",
     "  .funcs   the functions defined so far",
+    "  .load F  run the script F here, as the interpreter would",
     "  .quit    leave (so does the end of input)",
 };
 
@@ -37,50 +44,118 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(start, end - start + 1));
 }
 
-// The session's number for line `entryLine` of an entry whose first line follows line `offset`.
-// Line numbers are 32-bit throughout the interpreter: past the largest, every line gets that one.
-int32_t sessionLine(int64_t entryLine, int32_t offset) {
-    return int32_t(std::min<int64_t>(entryLine + offset, INT32_MAX));
+// The keywords and built-ins, for completion.
+constexpr const char* languageWords[] = {
+    "array",     "bool",   "else",    "false", "float", "for",      "get",          "global",
+    "http_get",  "if",     "include", "input", "int",   "json_get", "print",        "random",
+    "read_file", "return", "round",   "set",   "size",  "string",   "str_contains", "str_to_int",
+    "true",      "using",  "void",    "vok",   "while",
+};
+
+bool isTypeWord(TokenType t) {
+    return t == TokenType::KwInt || t == TokenType::KwFloat || t == TokenType::KwString ||
+           t == TokenType::KwBool || t == TokenType::KwVoid;
 }
 
-// A lexical error names the line within the entry; the session counts lines from its start.
-std::string shiftLine(const std::string& message, int32_t offset) {
-    size_t digits = message.size();
-    while (digits > 0 && message[digits - 1] >= '0' && message[digits - 1] <= '9')
-        --digits;
-    if (digits == message.size() || digits < 5 || message.compare(digits - 5, 5, "line ") != 0)
-        return message;
-    return message.substr(0, digits) +
-           std::to_string(sessionLine(std::stoll(message.substr(digits)), offset));
+// Whether the tokens hold a function definition, whose code keeps pointing into this entry.
+bool definesFunction(const std::vector<Token>& tokens) {
+    for (size_t i = 0; i + 2 < tokens.size(); ++i)
+        if (isTypeWord(tokens[i].type) && tokens[i + 1].type == TokenType::Identifier &&
+            tokens[i + 2].type == TokenType::LParen)
+            return true;
+    return false;
 }
 
 } // namespace
 
-void Session::run() {
+Session::Session(bool interactive) : interactive(interactive) {
     beginMainScript("");
-    if (interactive) writeLine("zivorev-repl: .help lists the commands, .quit leaves");
+    entryFile = registerSourceFile("");
+}
+
+bool Session::runScript(const std::string& path) {
+    beginMainScript(path);
+    entryFile = registerSourceFile("");
+    kept.clear();
+    return run(path, 0);
+}
+
+void Session::load(const std::string& path) {
+    run(path, registerSourceFile(path));
+}
+
+// As the interpreter runs a script: the whole file is checked for lexical errors first.
+bool Session::run(const std::string& path, uint32_t fileId) {
+    try {
+        std::string text;
+        if (!readWholeFile(path, text)) {
+            report("Error: Could not open file " + path);
+            return false;
+        }
+        auto lexer = std::make_unique<Lexer>(std::move(text));
+        try {
+            lexer->check();
+        } catch (const std::exception& e) {
+            rethrowAt(e, lexer->currentLine(), fileId);
+        }
+        Parser parser(std::move(lexer), global);
+        parser.currentFile = path;
+        parser.fileId = fileId;
+        parser.run();
+    } catch (const OutputClosed&) {
+        throw;
+    } catch (const ScriptError& e) {
+        report(e);
+    } catch (const std::bad_alloc&) {
+        report("Runtime Error: Out of memory");
+    } catch (const std::exception& e) {
+        report(errorMessage(e));
+    }
+    return true;
+}
+
+std::vector<std::string> Session::words() {
+    std::vector<std::string> out = globalNames(global);
+    out.insert(out.end(), std::begin(languageWords), std::end(languageWords));
+    return out;
+}
+
+void Session::run(LineReader& reader) {
+    if (interactive)
+        writeLine("zivorev-repl: .help lists the commands, .quit leaves, Ctrl-C stops an entry");
     // An entry is bounded as a script's text is: input that never ends a line, or an entry that
     // never ends, stops there instead of taking all memory.
     const size_t limit = readLimit();
     std::string text;
     EntryScanner scanner;
-    int32_t firstLine = nextLine;
     std::string carried; // a line read ahead, not yet part of any entry
     bool haveCarried = false;
+    const auto drop = [&] {
+        text.clear();
+        scanner.clear();
+    };
     for (;;) {
         if (haveCarried) {
             reserveWithin(text, carried.size(), limit);
             text += carried;
             haveCarried = false;
-        } else if (!reader.read(text.empty() ? "vok> " : "...> ", text, limit - 1)) {
-            // What is left at the end runs as it is: an unfinished entry gets the parser's error.
-            if (!trimmed(text).empty())
-                execute(text, scanner.kind() == EntryKind::Expression, firstLine);
-            return;
+        } else {
+            // A Ctrl-C that came while nothing could take it is not kept for the next entry.
+            interruptRequested = 0;
+            const ReadResult got = reader.read(text.empty() ? "vok> " : "...> ", text, limit - 1);
+            if (got == ReadResult::Interrupted) {
+                drop();
+                continue;
+            }
+            if (got == ReadResult::End) {
+                // What is left at the end runs as it is: an unfinished entry gets the parser's
+                // error.
+                if (!trimmed(text).empty()) execute(text, scanner.kind() == EntryKind::Expression);
+                return;
+            }
         }
         reserveWithin(text, 1, limit);
         text += '\n';
-        if (nextLine < INT32_MAX) ++nextLine;
         scanner.update(text);
         const EntryKind kind = scanner.kind();
         if (kind == EntryKind::Unfinished) continue;
@@ -89,16 +164,19 @@ void Session::run() {
         } else if (kind == EntryKind::Statements && scanner.awaitsElse()) {
             // An if may go on with an else on the next line; any other line runs it.
             carried.clear();
-            haveCarried = reader.read("...> ", carried, limit - 1);
+            const ReadResult got = reader.read("...> ", carried, limit - 1);
+            if (got == ReadResult::Interrupted) {
+                drop();
+                continue;
+            }
+            haveCarried = got == ReadResult::Line;
             if (haveCarried && startsWithElse(carried)) continue;
-            execute(text, false, firstLine);
+            execute(text, false);
             if (!haveCarried) return;
         } else if (kind != EntryKind::Empty) {
-            execute(text, kind == EntryKind::Expression, firstLine);
+            execute(text, kind == EntryKind::Expression);
         }
-        text.clear();
-        scanner.clear();
-        firstLine = nextLine;
+        drop();
     }
 }
 
@@ -115,54 +193,99 @@ bool Session::command(std::string_view text) {
     } else if (text == ".funcs") {
         for (const std::string& line : describeFunctions(global))
             writeLine(line);
+    } else if (text.substr(0, 6) == ".load " || text == ".load") {
+        const std::string path = trimmed(text.substr(5));
+        if (path.empty())
+            report("Usage: .load FILE");
+        else
+            load(path);
     } else {
-        report("Unknown command " + std::string(text) + " (.help lists the commands)", 0, 0);
+        report("Unknown command " + std::string(text) + " (.help lists the commands)");
     }
     return true;
 }
 
-void Session::execute(const std::string& text, bool expression, int32_t firstLine) {
-    const int32_t offset = firstLine - 1;
-    TokenList tokens;
-    {
-        Lexer lexer(text);
-        try {
-            tokens = lexer.tokenize();
-        } catch (const std::exception& e) {
-            report(shiftLine(errorMessage(e), offset), sessionLine(lexer.currentLine(), offset), 0);
-            return;
-        }
-    }
-    for (Token& t : tokens.tokens)
-        t.line = sessionLine(t.line, offset);
+void Session::execute(const std::string& text, bool expression) {
+    current = text;
+    ++entries;
+    uint32_t fileId = entryFile;
     try {
-        if (expression) {
-            const Shown shown = evaluate(std::move(tokens), global);
-            writeLine(shown.text + " (" + shown.type + ")");
-        } else {
-            Parser parser(std::move(tokens), global);
-            parser.run();
+        TokenList tokens;
+        {
+            Lexer lexer(text);
+            try {
+                tokens = lexer.tokenize();
+            } catch (const std::exception& e) {
+                rethrowAt(e, lexer.currentLine(), fileId);
+            }
         }
+        // A function keeps its places in the entry that defined it, for reports of its errors
+        // from later entries.
+        if (definesFunction(tokens.tokens)) {
+            fileId = registerSourceFile("entry " + std::to_string(entries));
+            kept.emplace_back(fileId, text);
+        }
+        if (expression) {
+            if (const std::optional<Shown> shown = evaluate(tokens, global, fileId)) {
+                if (shown->type != "void") writeLine(shown->text + " (" + shown->type + ")");
+                return;
+            }
+        }
+        Parser parser(std::move(tokens), global);
+        parser.fileId = fileId;
+        parser.run();
     } catch (const OutputClosed&) {
         throw;
     } catch (const ScriptError& e) {
-        report(e.message, e.line, e.file);
+        report(e);
     } catch (const std::bad_alloc&) {
-        report("Runtime Error: Out of memory", firstLine, 0);
+        report("Runtime Error: Out of memory");
     } catch (const std::exception& e) {
-        report(errorMessage(e), firstLine, 0);
+        report(errorMessage(e));
     }
 }
 
-// The message as the interpreter would print it, then where it happened.
-void Session::report(const std::string& message, int32_t line, uint32_t file) {
-    std::string text = message + "\n";
-    if (line > 0) {
-        text += "  at line " + std::to_string(line);
-        if (file != 0) text += " of " + sourceFile(file);
-        text += "\n";
+// As the interpreter reports an error: the message, where it happened, and the source line with
+// a caret and a hint. An entry is named by its number when it is not the one just run.
+void Session::report(const ScriptError& error) {
+    failed = true;
+    // Ctrl-C while an entry runs leaves the terminal's "^C" where the cursor was.
+    std::string out = interactive && error.message == interruptMessage ? "\n" : "";
+    out += error.message + "\n";
+    if (error.line > 0) {
+        out += "  at line " + std::to_string(error.line);
+        const std::string* text = nullptr;
+        std::string name;
+        if (error.file == entryFile) {
+            text = &current;
+            name = "this entry";
+        } else {
+            for (const auto& [id, entry] : kept)
+                if (id == error.file) {
+                    text = &entry;
+                    name = sourceFile(id);
+                }
+            if (error.file != 0) out += " of " + sourceFile(error.file);
+        }
+        out += "\n";
+        try { // none when memory is short
+            out += text ? errorDetailsIn(error, name, *text, colourErrors())
+                        : errorDetails(error, colourErrors());
+        } catch (...) {
+        }
     }
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    if (error.message == interruptMessage)
+        out += "  stopped by Ctrl-C; what ran before it is kept\n";
+    std::fflush(stdout);
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+}
+
+void Session::report(const std::string& message) {
+    failed = true;
+    std::fflush(stdout);
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// A request from outside the program (Ctrl-C at the prompt) to stop it where it can stop cleanly:
+// at a loop pass or a call. Only code compiled while `interruptChecks` is on looks at the request,
+// so a program compiled without it runs exactly the instructions it would run otherwise.
+#include "Error.h"
+
+#include <csignal>
+
+namespace zivorev {
+
+// Set before any code is compiled, by the one tool that takes interrupts.
+inline bool interruptChecks = false;
+
+// Set by a signal handler, cleared by whoever takes the interrupt.
+inline volatile std::sig_atomic_t interruptRequested = 0;
+
+inline constexpr const char* interruptMessage = "Interrupted";
+
+[[noreturn, gnu::noinline]] inline void interrupted() {
+    interruptRequested = 0;
+    throw RuntimeError(interruptMessage);
+}
+
+} // namespace zivorev
