@@ -88,18 +88,35 @@ def counted(outcome):
 
 # The errors that end a run where the build's own bounds are met.
 BUILD_BOUNDS = (b"Runtime Error: Stack overflow", b"Runtime Error: Out of memory")
+# How a run ends at the cap on its output (RLIMIT_FSIZE): killed by SIGXFSZ, or, where the
+# interpreter reports a failed write, with that report.
+OUTPUT_CAP = b"Error: cannot write output: File too large"
+
+
+def bound(outcome):
+    """Which bound ended the run, if one did: a build's own, or the cap on output."""
+    out, err, status = outcome
+    for b in BUILD_BOUNDS:
+        if err.startswith(b):
+            return b
+    if status == -signal.SIGXFSZ or (status == 1 and err.startswith(OUTPUT_CAP)):
+        return OUTPUT_CAP
+    return None
 
 
 def differs(a, b):
     if a[2] == b[2] == "timeout":
         return False  # both cut off, after as much output as each managed
     # How deep a runaway recursion goes, or how far a program gets before memory runs out, is each
-    # build's own, and so is which statement meets the bound: both must end with the same such
-    # error, the output of the one that stopped first being where the other's began.
-    for bound in BUILD_BOUNDS:
-        if a[2] == b[2] and a[1].startswith(bound) and b[1].startswith(bound):
-            shorter, longer = sorted((a[0], b[0]), key=len)
-            return not longer.startswith(shorter)
+    # build's own, and so is which statement meets the bound; a program that also prints without
+    # end may meet the cap on output first in one build. Where both runs end at a bound, the
+    # output of the one that stopped first must be where the other's began.
+    ba, bb = bound(a), bound(b)
+    if ba and bb and (ba == bb or OUTPUT_CAP in (ba, bb)):
+        if ba == bb and a[2] != b[2]:
+            return True
+        shorter, longer = sorted((a[0], b[0]), key=len)
+        return not longer.startswith(shorter)
     return a != b
 
 
