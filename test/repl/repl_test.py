@@ -177,8 +177,9 @@ class Terminal:
             os.execve(repl, [repl, *args], env)
         self.seen = b""
 
-    def expect(self, text, timeout=10):
-        """Reads until `text` has appeared after what was already matched."""
+    def expect(self, text, timeout=90):
+        """Reads until `text` has appeared after what was already matched. The bound only stops a
+        prompt that hangs: a sanitizer build on a loaded machine can take many seconds."""
         deadline = time.time() + timeout
         while text.encode() not in self.seen:
             left = deadline - time.time()
