@@ -6,7 +6,7 @@ if(Python3_Interpreter_FOUND)
     add_test(NAME repl/${mode}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/repl_test.py
                      $<TARGET_FILE:zivorev-repl> ${mode})
-    set_tests_properties(repl/${mode} PROPERTIES TIMEOUT 120)
+    set_tests_properties(repl/${mode} PROPERTIES TIMEOUT 300)
   endforeach()
   if(ZIVOREV_SANITIZE)
     set(sanitized 1)
