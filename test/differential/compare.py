@@ -117,6 +117,11 @@ def differs(a, b):
             return True
         shorter, longer = sorted((a[0], b[0]), key=len)
         return not longer.startswith(shorter)
+    # The reference (`a`) stopped at its own bound where the new build went on: the new run must
+    # have printed all that the reference did first. A new build that stops at a bound where the
+    # reference did not is a difference.
+    if ba in BUILD_BOUNDS and not bb:
+        return not b[0].startswith(a[0])
     return a != b
 
 
