@@ -88,8 +88,8 @@ def counted(outcome):
 
 # The errors that end a run where the build's own bounds are met.
 BUILD_BOUNDS = (b"Runtime Error: Stack overflow", b"Runtime Error: Out of memory")
-# How a run ends at the cap on its output (RLIMIT_FSIZE): killed by SIGXFSZ, or, where the
-# interpreter reports a failed write, with that report.
+# How a run ends at the cap on its output (RLIMIT_FSIZE): killed by SIGXFSZ in builds that left
+# the signal alone, or with the report of the failed write and status 1 in those that do not.
 OUTPUT_CAP = b"Error: cannot write output: File too large"
 
 
@@ -113,7 +113,7 @@ def differs(a, b):
     # output of the one that stopped first must be where the other's began.
     ba, bb = bound(a), bound(b)
     if ba and bb and (ba == bb or OUTPUT_CAP in (ba, bb)):
-        if ba == bb and a[2] != b[2]:
+        if ba == bb != OUTPUT_CAP and a[2] != b[2]:
             return True
         shorter, longer = sorted((a[0], b[0]), key=len)
         return not longer.startswith(shorter)
