@@ -34,13 +34,8 @@ namespace {
 size_t largestStackToTry() {
     rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return stackSize;
-    unsigned long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGE_SIZE));
-    if (pages == 0 || used >= limit.rlim_cur) return stackSize;
+    const uint64_t used = addressSpaceUsed();
+    if (used == 0 || used >= limit.rlim_cur) return stackSize;
     const uint64_t half = (limit.rlim_cur - used) / 2;
     return half < limitedStackSize ? size_t(half) : limitedStackSize;
 }

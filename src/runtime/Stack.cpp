@@ -67,6 +67,15 @@ void initStackLimit() {
     stackLimit = reinterpret_cast<const char*>(low + reserve);
 }
 
+uint64_t addressSpaceUsed() {
+    unsigned long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return uint64_t(pages) * uint64_t(sysconf(_SC_PAGE_SIZE));
+}
+
 void stackOverflow() {
     throw RuntimeError("Runtime Error: Stack overflow");
 }

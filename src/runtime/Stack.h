@@ -54,6 +54,9 @@ extern const char* stackLimit;
 // address space is limited, since growing into it could fail), less the reserve.
 void initStackLimit();
 
+// The bytes of address space the process takes now (/proc/self/statm); 0 when that cannot be read.
+uint64_t addressSpaceUsed();
+
 inline bool stackExhausted() {
     return static_cast<const char*>(__builtin_frame_address(0)) < stackLimit;
 }

@@ -95,7 +95,6 @@ public:
     static Operand variable(const Binding* b) { return Operand(Kind::Variable, 0, &b->var); }
     bool isReg() const { return kind == Kind::Register; }
     bool isVariable() const { return kind == Kind::Variable; }
-    bool isNone() const { return kind == Kind::None; }
     uint32_t regIndex() const { return index; }
     const Value* place() const { return value; }
     const Binding* binding() const { return bindingOfVar(value); }

@@ -186,12 +186,7 @@ template <Op O, bool LeftReg, bool RightReg>
 size_t callBudget() {
     rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return maxCallMemory;
-    unsigned long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGE_SIZE));
+    const uint64_t used = addressSpaceUsed();
     if (used >= limit.rlim_cur) return 0;
     const uint64_t quarter = (limit.rlim_cur - used) / 4;
     return quarter < maxCallMemory ? size_t(quarter) : maxCallMemory;

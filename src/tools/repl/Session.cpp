@@ -84,13 +84,30 @@ void Session::load(const std::string& path) {
     run(path, registerSourceFile(path));
 }
 
+// Runs `work`, reporting the error that ends it as the interpreter would; the session goes on.
+void Session::reporting(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const OutputClosed&) {
+        throw;
+    } catch (const ScriptError& e) {
+        report(e);
+    } catch (const std::bad_alloc&) {
+        report("Runtime Error: Out of memory");
+    } catch (const std::exception& e) {
+        report(errorMessage(e));
+    }
+}
+
 // As the interpreter runs a script: the whole file is checked for lexical errors first.
 bool Session::run(const std::string& path, uint32_t fileId) {
-    try {
+    bool read = true;
+    reporting([&] {
         std::string text;
         if (!readWholeFile(path, text)) {
             report("Error: Could not open file " + path);
-            return false;
+            read = false;
+            return;
         }
         auto lexer = std::make_unique<Lexer>(std::move(text));
         try {
@@ -102,16 +119,8 @@ bool Session::run(const std::string& path, uint32_t fileId) {
         parser.currentFile = path;
         parser.fileId = fileId;
         parser.run();
-    } catch (const OutputClosed&) {
-        throw;
-    } catch (const ScriptError& e) {
-        report(e);
-    } catch (const std::bad_alloc&) {
-        report("Runtime Error: Out of memory");
-    } catch (const std::exception& e) {
-        report(errorMessage(e));
-    }
-    return true;
+    });
+    return read;
 }
 
 std::vector<std::string> Session::words() {
@@ -209,7 +218,7 @@ void Session::execute(const std::string& text, bool expression) {
     current = text;
     ++entries;
     uint32_t fileId = entryFile;
-    try {
+    reporting([&] {
         TokenList tokens;
         {
             Lexer lexer(text);
@@ -234,15 +243,7 @@ void Session::execute(const std::string& text, bool expression) {
         Parser parser(std::move(tokens), global);
         parser.fileId = fileId;
         parser.run();
-    } catch (const OutputClosed&) {
-        throw;
-    } catch (const ScriptError& e) {
-        report(e);
-    } catch (const std::bad_alloc&) {
-        report("Runtime Error: Out of memory");
-    } catch (const std::exception& e) {
-        report(errorMessage(e));
-    }
+    });
 }
 
 // As the interpreter reports an error: the message, where it happened, and the source line with

@@ -7,6 +7,7 @@
 #include "runtime/Context.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,7 @@ private:
     void load(const std::string& path);
     bool run(const std::string& path, uint32_t fileId); // false when the file cannot be read
     void execute(const std::string& text, bool expression);
+    void reporting(const std::function<void()>& work);
     void report(const ScriptError& error);
     void report(const std::string& message);
 
