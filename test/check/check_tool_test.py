@@ -161,6 +161,40 @@ def command_line(check, root):
             failures.append(f"command line {option}: status {result.returncode}, {result.stdout!r}")
 
 
+def code_listing(check, root):
+    """--code lists what the compiler chose: folded constants, operands read in place, a literal
+    that keeps its text read as its number, a left variable read first, a store into the
+    variable, the loop's test last."""
+    with tempfile.TemporaryDirectory() as work:
+        folder = pathlib.Path(work)
+        (folder / "code.vok").write_text(
+            "int n = 2 * 3 - 1;\n"
+            "float x = 0.0;\n"
+            "while (n > 0) {\n"
+            "  x = x + n * 2.0;\n"
+            "  n++;\n"
+            "}\n")
+        result = run(check, ["--code", "code.vok"], folder)
+        listing = result.stdout.decode(errors="replace")
+        wanted = [
+            r"Declare +n '5'",                  # 2 * 3 - 1 folded
+            r"Declare +x '0\.0'",               # a declaration keeps the literal's text
+            r"Jump +to \d+",                    # into the loop's test
+            r"Mul_PP +r\d+ = n '2'",            # 2.0 as an operand of * is its number
+            r"LoadV +r\d+ = x",                 # x is read before a right side that runs code
+            r"AddTo_RR +x r\d+ r\d+",           # x = x + ... stores into x
+            r"Inc +n",
+            r"JumpIfGt_PP +to \d+ n '0'",       # the test after the body
+        ]
+        missing = [w for w in wanted if not re.search(w, listing)]
+        if result.returncode != 0 or missing:
+            failures.append(f"--code: status {result.returncode}, missing {missing}:\n{listing}")
+        (folder / "bad.vok").write_text("int = 1;\n")
+        result = run(check, ["--code", "bad.vok"], folder)
+        if result.returncode != 1 or b"Syntax Error" not in result.stderr:
+            failures.append(f"--code on a syntax error: status {result.returncode}, {result.stderr!r}")
+
+
 def output(check, root):
     with tempfile.TemporaryDirectory() as work:
         folder = pathlib.Path(work)
@@ -222,7 +256,8 @@ def guide(check, root):
 def main():
     check = pathlib.Path(sys.argv[1]).resolve()
     root = pathlib.Path(sys.argv[2]).resolve()
-    for test in (quiet, clean_runs, same_messages, json_matches_text, command_line, output, guide):
+    for test in (quiet, clean_runs, same_messages, json_matches_text, command_line, code_listing,
+                 output, guide):
         test(check, root)
     for f in failures:
         print("FAIL", f)
