@@ -16,9 +16,11 @@ namespace {
 
 // The next byte of `f`, or EOF at its end or on a read error. A non-blocking input that has
 // nothing yet is waited for rather than taken for the end. A read that an interrupt stopped
-// (only the prompt takes interrupts) stops the run.
+// (only the prompt takes interrupts, on a terminal it reads unbuffered) stops the run.
 int nextByte(std::FILE* f) {
     for (;;) {
+        if (interruptChecks && f == stdin && !awaitInput(STDIN_FILENO)) [[unlikely]]
+            interrupted();
         errno = 0;
         const int c = std::getc(f);
         if (c == EOF && errno == EINTR && interruptRequested) [[unlikely]] {

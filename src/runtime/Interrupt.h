@@ -16,6 +16,12 @@ inline volatile std::sig_atomic_t interruptRequested = 0;
 
 inline constexpr const char* interruptMessage = "Interrupted";
 
+// Waits until `fd` has input (or its end, or an error the read will report). False when an
+// interrupt was requested before or during the wait: SIGINT is blocked while the request is
+// tested and let in only inside the wait, so a Ctrl-C that comes just before the read cannot be
+// lost to a read that then blocks.
+bool awaitInput(int fd);
+
 [[noreturn, gnu::noinline]] inline void interrupted() {
     interruptRequested = 0;
     throw RuntimeError(interruptMessage);

@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
 """Tests of zivorev-repl, driven as a person or a pipeline would.
 
-    repl_test.py ZIVOREV_REPL pipe|terminal|interrupt|completion|start
+    repl_test.py ZIVOREV_REPL pipe|terminal|interrupt|interrupt-slowed|completion|start
 
 pipe: statements on standard input, no terminal: a table of sessions, each with the whole
 standard output, standard error and status it must give. The others run on a pseudo-terminal.
 terminal: prompts, continuation lines, an error that does not end the session, line editing and
-history (where built with libedit), and .quit. interrupt: Ctrl-C and Ctrl-D. completion: Tab and
-the history kept across sessions (where built with libedit). start: a script to start from, and
---help and --version.
+history (where built with libedit), and .quit. interrupt: Ctrl-C and Ctrl-D. interrupt-slowed:
+Ctrl-C the moment a prompt shows. completion: Tab and the history kept across sessions (where
+built with libedit). start: a script to start from, and --help and --version.
 """
 import os
 import pty
 import select
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -165,7 +166,7 @@ def pipe(repl):
 
 
 class Terminal:
-    def __init__(self, repl, home, args=(), state=None, cwd=None):
+    def __init__(self, repl, home, args=(), state=None, cwd=None, wrapper=()):
         env = {k: v for k, v in os.environ.items() if k != "XDG_STATE_HOME"}
         env.update(TERM="xterm", HOME=home)
         if state:
@@ -174,7 +175,8 @@ class Terminal:
         if self.pid == 0:
             if cwd:
                 os.chdir(cwd)
-            os.execve(repl, [repl, *args], env)
+            command = [*wrapper, repl, *args]
+            os.execve(command[0], command, env)
         self.seen = b""
 
     def expect(self, text, timeout=90):
@@ -352,6 +354,40 @@ def interrupt(repl):
     return session(run)
 
 
+def interrupt_slowed(repl):
+    """Ctrl-C as soon as a prompt shows, with every system call of the prompt slowed by strace:
+    the key then comes while the prompt is still being set up, before its read has begun."""
+    strace = shutil.which("strace")
+    if not strace:
+        return ["strace is not installed"]
+
+    # A traced process cannot be stopped by the leak checker of a sanitizer build.
+    os.environ["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+
+    def run(home):
+        t = Terminal(repl, home, wrapper=(strace, "-f", "-o", "/dev/null"))
+        try:
+            started(t)
+            for _ in range(5):
+                t.send("if (true) {\r")
+                t.expect("...> ")
+                t.send("\x03")
+                t.expect("vok> ")
+                t.send('print("wait" + "ing"); string s = input();\r')
+                t.expect("waiting")
+                t.send("\x03")
+                t.expect("Interrupted")
+                t.expect("vok> ")
+            # Not Ctrl-D: typed before the prompt's set-up, it is the terminal's end of a line.
+            t.send(".quit\r")
+        except AssertionError:
+            killed(t)
+            raise
+        return finished(t, ".quit")
+
+    return session(run)
+
+
 def completion(repl):
     """Tab completes the names of the session and of the language, never file names; lines are
     kept across sessions in $XDG_STATE_HOME, else ~/.local/state, and only the latest ones."""
@@ -463,6 +499,7 @@ def start(repl):
 def main():
     repl = os.path.abspath(sys.argv[1])
     modes = {"pipe": pipe, "terminal": terminal, "interrupt": interrupt,
+             "interrupt-slowed": interrupt_slowed,
              "completion": completion, "start": start}
     failures = modes[sys.argv[2]](repl)
     for f in failures:

@@ -2,7 +2,7 @@
 # history, a script to start from), and held to the interpreter's bounds on what it reads.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
-  foreach(mode IN ITEMS pipe terminal interrupt completion start)
+  foreach(mode IN ITEMS pipe terminal interrupt interrupt-slowed completion start)
     add_test(NAME repl/${mode}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/repl_test.py
                      $<TARGET_FILE:zivorev-repl> ${mode})

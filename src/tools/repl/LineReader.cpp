@@ -24,9 +24,14 @@ constexpr int interruptedByte = -2;
 
 // The next byte of standard input, EOF at its end or on a read error, or interruptedByte when
 // Ctrl-C stopped the read. A non-blocking input that has nothing yet is waited for rather than
-// taken for the end, as `input()` does.
-int nextByte() {
+// taken for the end, as `input()` does. On a terminal, whose input is unbuffered, the wait comes
+// first, so that a Ctrl-C just before the read is taken.
+int nextByte(bool terminal) {
     for (;;) {
+        if (terminal && !awaitInput(STDIN_FILENO)) {
+            interruptRequested = 0;
+            return interruptedByte;
+        }
         errno = 0;
         const int c = std::getc(stdin);
         if (c != EOF || !std::ferror(stdin)) return c;
@@ -58,7 +63,7 @@ public:
         const size_t start = text.size();
         int c;
         for (;;) {
-            c = nextByte();
+            c = nextByte(terminal);
             // A terminal without line editing passes the keys that send escape sequences (the
             // arrows, Home, F1) through as bytes; they are keys, not text, and are dropped.
             if (terminal && c == '\033') c = skipEscape();
@@ -83,10 +88,10 @@ private:
     // The rest of a sequence after ESC: "[" or "O", parameters and one final byte, or the one
     // byte that follows a lone ESC. A line's end or an interrupt within it is given back.
     static int skipEscape() {
-        int c = nextByte();
+        int c = nextByte(true);
         if (c == '[' || c == 'O') {
             do
-                c = nextByte();
+                c = nextByte(true);
             while (!ends(c) && (c < 0x40 || c > 0x7e));
         }
         return ends(c) ? c : skipped;
@@ -98,24 +103,21 @@ private:
 #ifdef ZIVOREV_HAVE_LIBEDIT
 constexpr int historyLength = 1000;
 
-// Reads keys for libedit so that Ctrl-C, which interrupts the read, ends it too. A non-blocking
+// Reads keys for libedit so that Ctrl-C, which interrupts the read, ends it too: the wait before
+// each read takes a Ctrl-C that came at any moment since the prompt was asked for. A non-blocking
 // terminal is waited for.
 bool editInterrupted = false;
 int editByte(FILE*) {
     for (;;) {
+        if (!awaitInput(STDIN_FILENO)) {
+            interruptRequested = 0;
+            editInterrupted = true;
+            return EOF;
+        }
         unsigned char c;
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n == 1) return c;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd in = {STDIN_FILENO, POLLIN, 0};
-            if (::poll(&in, 1, -1) >= 0 || errno != EINTR) continue;
-        } else if (n == 0 || errno != EINTR) {
-            return EOF;
-        }
-        if (!interruptRequested) continue;
-        interruptRequested = 0;
-        editInterrupted = true;
-        return EOF;
+        if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return EOF;
     }
 }
 

@@ -33,8 +33,11 @@ void onInterrupt(int) {
 
 // Ctrl-C asks the running entry to stop instead of ending the process. The handler does not
 // restart reads, so that a read that waits for a line returns and the prompt drops that line.
+// Standard input is unbuffered, so that a read finds nothing waiting in a buffer that its wait
+// for the terminal (which takes a Ctrl-C) did not see.
 void takeInterrupts() {
     zivorev::interruptChecks = true;
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
