@@ -54,13 +54,17 @@ void reportError(const std::string& message, const ScriptError* where = nullptr)
     std::fwrite(message.data(), 1, message.size(), stderr);
     std::fputc('\n', stderr);
     if (where) {
-        std::fprintf(stderr, "  at line %ld", long(where->line));
-        if (where->file != 0) std::fprintf(stderr, " of %s", sourceFile(where->file).c_str());
-        std::fputc('\n', stderr);
-        try { // the file, the source line and a hint; none when memory is short
+        bool detailed = false;
+        try { // the place in the file, the source line and a hint; none when memory is short
             const std::string more = errorDetails(*where, colourErrors());
             std::fwrite(more.data(), 1, more.size(), stderr);
+            detailed = !more.empty();
         } catch (...) {
+        }
+        if (!detailed) {
+            std::fprintf(stderr, "  at line %ld", long(where->line));
+            if (where->file != 0) std::fprintf(stderr, " of %s", sourceFile(where->file).c_str());
+            std::fputc('\n', stderr);
         }
     }
     std::fflush(stderr);

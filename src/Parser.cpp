@@ -13,6 +13,20 @@ namespace {
 // Trees deeper than this are refused: evaluating and destroying a tree recurses once per level.
 constexpr uint32_t maxTreeDepth = 100000;
 
+bool isComparison(TokenType t) {
+    return t == TokenType::EqualEqual || t == TokenType::NotEqual || t == TokenType::Less ||
+           t == TokenType::Greater;
+}
+
+bool isComparisonNode(const syntax::BinOpNode& n) {
+    return !n.negation &&
+           (n.op == Op::Equal || n.op == Op::NotEqual || n.op == Op::Less || n.op == Op::Greater);
+}
+
+bool isKeyword(TokenType t) {
+    return t >= TokenType::KwPrint && t <= TokenType::KwGlobal;
+}
+
 } // namespace
 
 Parser::Parser(TokenList t)
@@ -51,22 +65,75 @@ void Parser::endWithEndOfFile() {
         tokens.push_back({TokenType::EndOfFile, tokens.empty() ? 1 : tokens.back().line, {}});
 }
 
+Token Parser::peek(size_t ahead) {
+    while (stream && tokens.size() <= pos + ahead) {
+        tokens.push_back(stream->next());
+        if (tokens.back().type == TokenType::EndOfFile) stream.reset();
+    }
+    return tokens[std::min<size_t>(pos + ahead, tokens.size() - 1)];
+}
+
+ErrorContext Parser::errorContext(std::string hint) const {
+    ErrorContext context;
+    context.hint = std::move(hint);
+    // At the end of the tokens the cursor stays on EndOfFile, so the token before is still the
+    // one stepped over last.
+    if (pos > 0) {
+        const Token& before = tokens[pos - 1];
+        context.previous = offsetOf(before);
+        context.previousWidth = uint32_t(before.text.size());
+    }
+    return context;
+}
+
+void Parser::expected(TokenType expected, std::string hint) {
+    const Token t = current();
+    if (hint.empty()) {
+        if (isComparison(t.type))
+            hint = offsetOf(t) == afterComparison
+                       ? "comparisons do not chain: join two with '&&' in an `if` or `while`, as "
+                         "in `a < b && b < c`"
+                       : "a comparison stands only in the condition of an `if`, `while` or "
+                         "`for`: to keep its result, set a bool in an `if`";
+        else if (expected == TokenType::Identifier && isKeyword(t.type))
+            hint = "'" + std::string(t.text) + "' is a reserved word: choose another name";
+    }
+    throw PlacedError("Syntax Error: Expected token " + std::to_string(int(expected)) + " got '" +
+                          std::string(t.text) + "' line " + std::to_string(t.line),
+                      offsetOf(t), uint32_t(t.text.size()), errorContext(std::move(hint)));
+}
+
 Token Parser::consume(TokenType expected) {
     const Token t = current();
-    if (t.type != expected) {
-        throw PlacedError("Syntax Error: Expected token " + std::to_string(int(expected)) +
-                              " got '" + std::string(t.text) + "' line " + std::to_string(t.line),
-                          offsetOf(t), uint32_t(t.text.size()));
-    }
+    if (t.type != expected) this->expected(expected);
     step();
     return t;
 }
 
 void Parser::unexpected() {
     const Token& t = current();
+    std::string hint;
+    if (t.type == TokenType::Assign && pos > 0) {
+        const Token& before = tokens[pos - 1];
+        const bool adjacent = offsetOf(before) + before.text.size() == offsetOf(t);
+        const TokenType b = before.type;
+        if (adjacent && (b == TokenType::Plus || b == TokenType::Minus || b == TokenType::Star ||
+                         b == TokenType::Slash || b == TokenType::Percent)) {
+            const std::string name = pos > 1 && tokens[pos - 2].type == TokenType::Identifier
+                                         ? std::string(tokens[pos - 2].text)
+                                         : "n";
+            hint = "there is no '" + std::string(before.text) + "=': write `" + name + " = " +
+                   name + " " + std::string(before.text) + " ...`";
+        } else if (adjacent && (b == TokenType::Less || b == TokenType::Greater))
+            hint = b == TokenType::Less
+                       ? "there is no '<=': for whole numbers write `i < 6` for `i <= 5`, or "
+                         "`i < 5 || i == 5` in an `if` or `while`"
+                       : "there is no '>=': for whole numbers write `i > 4` for `i >= 5`, or "
+                         "`i > 5 || i == 5` in an `if` or `while`";
+    }
     throw PlacedError("Parser Error: Unexpected token '" + std::string(t.text) + "' at line " +
                           std::to_string(t.line),
-                      offsetOf(t), uint32_t(t.text.size()));
+                      offsetOf(t), uint32_t(t.text.size()), errorContext(std::move(hint)));
 }
 
 void Parser::enter() {
@@ -115,12 +182,16 @@ syntax::NodePtr Parser::logicalAnd() {
 
 // comparison -> expression [ ("==" | "!=" | "<" | ">") expression ]
 syntax::NodePtr Parser::comparison() {
-    return binaryLevel(&Parser::expression,
-                       {{TokenType::EqualEqual, Op::Equal},
-                        {TokenType::NotEqual, Op::NotEqual},
-                        {TokenType::Less, Op::Less},
-                        {TokenType::Greater, Op::Greater}},
-                       false);
+    syntax::NodePtr node = binaryLevel(&Parser::expression,
+                                       {{TokenType::EqualEqual, Op::Equal},
+                                        {TokenType::NotEqual, Op::NotEqual},
+                                        {TokenType::Less, Op::Less},
+                                        {TokenType::Greater, Op::Greater}},
+                                       false);
+    if (node->kind == syntax::Kind::BinOp &&
+        isComparisonNode(static_cast<const syntax::BinOpNode&>(*node)))
+        afterComparison = offsetOf(current());
+    return node;
 }
 
 // expression -> multiplication { ("+" | "-") multiplication }

@@ -4,6 +4,7 @@
 // includes take effect while being parsed.
 #include "Lexer.h"
 #include "runtime/Context.h"
+#include "runtime/Error.h"
 #include "runtime/Operator.h"
 #include "runtime/SyntaxTree.h"
 
@@ -83,6 +84,17 @@ private:
     }
     void fill();
     void endWithEndOfFile();
+    // The token `ahead` places after the current one, or the last one held when there is none.
+    // By value: looking ahead may move the tokens held.
+    Token peek(size_t ahead);
+    // Where the offset of the token after the last comparison parsed stands: a comparison
+    // operator there chains.
+    uint64_t afterComparison = noOffset;
+    // What a report of an error at the current token knows: the token before it, and `hint`.
+    ErrorContext errorContext(std::string hint = {}) const;
+    // The Syntax Error of consume, expecting `expected` at the current token, with `hint`, or the
+    // hint that the current token makes certain when `hint` is empty.
+    [[noreturn]] void expected(TokenType expected, std::string hint = {});
     // A node of the syntax tree that starts at the token `at`.
     template <typename T, typename... Args> syntax::Owned<T> node(const Token& at, Args&&... args) {
         syntax::Owned<T> n = syntax::make<T>(std::forward<Args>(args)...);
@@ -120,6 +132,7 @@ private:
     syntax::NodePtr arrayDeclaration();
     syntax::NodePtr arraySet();
     syntax::NodePtr identifierStatement();
+    std::string unknownStatementHint();
 };
 
 } // namespace zivorev

@@ -3,6 +3,7 @@
 #include "Parser.h"
 
 #include "Include.h"
+#include "Spelling.h"
 #include "runtime/Error.h"
 
 namespace zivorev {
@@ -83,7 +84,11 @@ NodePtr Parser::statement() {
         break;
     default:
         throw PlacedError("Unknown statement " + std::string(first.text), offsetOf(first),
-                          uint32_t(first.text.size()));
+                          uint32_t(first.text.size()),
+                          errorContext(first.type == TokenType::RBrace ? "this '}' closes no '{'"
+                                       : first.type == TokenType::KwElse
+                                           ? "an `else` stands only after the '}' of an `if`"
+                                           : ""));
     }
     node->line = first.line;
     node->offset = offsetOf(first);
@@ -101,6 +106,14 @@ Owned<BlockNode> Parser::parseBlock() {
     auto block = node<BlockNode>(open);
     while (!at(TokenType::RBrace) && !at(TokenType::EndOfFile))
         block->append(statement());
+    if (at(TokenType::EndOfFile)) {
+        try {
+            expected(TokenType::RBrace);
+        } catch (PlacedError& e) {
+            e.context.opened = offsetOf(open);
+            throw;
+        }
+    }
     consume(TokenType::RBrace);
     return block;
 }
@@ -212,6 +225,8 @@ NodePtr Parser::whileStatement() {
     const Token start = consume(TokenType::KwWhile);
     consume(TokenType::LParen);
     NodePtr condition = logicalOr();
+    if (at(TokenType::Assign))
+        expected(TokenType::RParen, "'=' sets a variable: to compare, write '=='");
     consume(TokenType::RParen);
     Owned<BlockNode> body = parseBlock();
     return node<WhileNode>(start, std::move(condition), std::move(body));
@@ -232,6 +247,12 @@ NodePtr Parser::forStatement() {
         condition = node<BoolNode>(current(), true);
     else
         condition = comparison();
+    if (at(TokenType::AndAnd) || at(TokenType::OrOr))
+        expected(TokenType::Semicolon,
+                 "a `for` condition is one comparison, without '&&' or '||': write the loop as a "
+                 "`while`");
+    if (at(TokenType::Assign))
+        expected(TokenType::Semicolon, "'=' sets a variable: to compare, write '=='");
     consume(TokenType::Semicolon);
     NodePtr update;
     if (!at(TokenType::RParen)) {
@@ -255,6 +276,8 @@ NodePtr Parser::ifStatement() {
     const Token start = consume(TokenType::KwIf);
     consume(TokenType::LParen);
     NodePtr condition = logicalOr();
+    if (at(TokenType::Assign))
+        expected(TokenType::RParen, "'=' sets a variable: to compare, write '=='");
     consume(TokenType::RParen);
     Owned<BlockNode> thenBlock = parseBlock();
     NodePtr elseBranch;
@@ -274,6 +297,9 @@ NodePtr Parser::printStatement() {
     consume(TokenType::LParen);
     NodeList args;
     args.push_back(expression());
+    if (at(TokenType::Comma))
+        expected(TokenType::RParen,
+                 "`print` takes one value: join the parts with '+', as in `print(\"a\" + b);`");
     consume(TokenType::RParen);
     consume(TokenType::Semicolon);
     return node<FuncCallNode>(start, std::string(start.text), std::move(args));
@@ -311,6 +337,48 @@ NodePtr Parser::arraySet() {
     return node<ArraySetNode>(start, std::string(name.text), std::move(index), std::move(value));
 }
 
+// What a statement that starts with the current name and goes on with no '=', '(' or '++' was
+// meant to be, where its tokens tell for certain; else empty.
+std::string Parser::unknownStatementHint() {
+    const std::string name(current().text);
+    const Token next = peek(1);
+    const Token after = peek(2);
+    const bool adjacent = offsetOf(after) == offsetOf(next) + next.text.size();
+    switch (next.type) {
+    case TokenType::Plus:
+    case TokenType::Minus:
+    case TokenType::Star:
+    case TokenType::Slash:
+    case TokenType::Percent: {
+        const std::string op(next.text);
+        if (adjacent && after.type == TokenType::Assign)
+            return "there is no '" + op + "=': write `" + name + " = " + name + " " + op + " ...;`";
+        if (adjacent && next.type == TokenType::Minus && after.type == TokenType::Minus)
+            return "there is no '--': write `" + name + " = " + name + " - 1;`";
+        return {};
+    }
+    case TokenType::LBracket:
+        return "arrays take no brackets: write `set(" + name +
+               ", index, value);` to set an "
+               "element and `get(" +
+               name + ", index)` to read one";
+    case TokenType::Semicolon:
+        if (name == "break")
+            return "there is no `break`: end the loop through its condition, with a flag the "
+                   "loop sets";
+        if (name == "continue")
+            return "there is no `continue`: put the rest of the loop's body in an `if`";
+        return {};
+    case TokenType::Identifier:
+        if (name == "var" || name == "let" || name == "auto" || name == "const" ||
+            name == "double" || name == "char" || name == "long" || name == "boolean")
+            return "'" + name + "' is no type: declare with int, float, string or bool";
+        return {};
+    default:
+        return {};
+    }
+}
+
 // assignment -> Identifier "=" expression ";"
 // call       -> Identifier arguments ";"
 // increment  -> Identifier "++" ";"
@@ -319,7 +387,7 @@ NodePtr Parser::identifierStatement() {
     const TokenType next = tokens[pos + 1].type;
     if (next != TokenType::Assign && next != TokenType::LParen && next != TokenType::PlusPlus)
         throw PlacedError("Unknown statement " + std::string(name.text), offsetOf(name),
-                          uint32_t(name.text.size()));
+                          uint32_t(name.text.size()), errorContext(unknownStatementHint()));
     consume(TokenType::Identifier);
     NodePtr statement;
     if (next == TokenType::Assign) {
@@ -327,8 +395,19 @@ NodePtr Parser::identifierStatement() {
         NodePtr value = expression();
         statement = node<VarAssignNode>(name, std::string(name.text), std::move(value));
     } else if (next == TokenType::LParen) {
-        NodeList args = argumentList();
-        statement = node<FuncCallNode>(name, std::string(name.text), std::move(args));
+        try {
+            NodeList args = argumentList();
+            statement = node<FuncCallNode>(name, std::string(name.text), std::move(args));
+            consume(TokenType::Semicolon);
+        } catch (PlacedError& e) {
+            // `whiel (x < 3) {` is a call until its condition or its block stops the parse.
+            static const std::vector<std::string> conditions = {"while", "if", "for"};
+            const std::string meant = closestWord(name.text, conditions);
+            if (!meant.empty() && !context.getFunc(intern(name.text)))
+                e.context.hint = "did you mean `" + meant + "`?";
+            throw;
+        }
+        return statement;
     } else {
         consume(TokenType::PlusPlus);
         statement = node<PostIncNode>(name, std::string(name.text));

@@ -101,4 +101,11 @@ BuiltinFn findBuiltin(std::string_view name, size_t argCount) {
     return nullptr;
 }
 
+std::vector<std::string_view> builtinNames() {
+    std::vector<std::string_view> names;
+    for (const BuiltinRow& row : table)
+        names.push_back(row.name);
+    return names;
+}
+
 } // namespace zivorev

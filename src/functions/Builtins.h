@@ -5,6 +5,7 @@
 #include "runtime/Value.h"
 
 #include <string_view>
+#include <vector>
 
 namespace zivorev {
 
@@ -19,5 +20,8 @@ struct BuiltinRow {
 
 // The first row matching `name` and `argCount`, in table order; null when none does.
 BuiltinFn findBuiltin(std::string_view name, size_t argCount);
+
+// The names of the table, in table order, for suggestions.
+std::vector<std::string_view> builtinNames();
 
 } // namespace zivorev

@@ -13,12 +13,16 @@ std::string errorMessage(const std::exception& e) {
 void rethrowAt(const std::exception& e, int32_t line, uint32_t file, uint64_t offset) {
     auto* conversion = dynamic_cast<const ConversionError*>(&e);
     uint32_t width = 0;
+    ErrorContext context;
     if (auto* placed = dynamic_cast<const PlacedError*>(&e)) {
         offset = placed->offset;
         width = placed->width;
+        context = placed->context;
     }
-    throw ScriptError{errorMessage(e), line, file, conversion ? conversion->hint : std::string(),
-                      offset,          width};
+    std::string hint = conversion ? conversion->hint : std::move(context.hint);
+    context.hint.clear();
+    throw ScriptError{errorMessage(e),   line, file, std::move(hint), offset, width,
+                      std::move(context)};
 }
 
 std::string conversionHint(const std::exception& failed, const char* who, std::string_view text) {

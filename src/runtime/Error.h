@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zivorev {
 
@@ -24,19 +25,32 @@ private:
     std::string text;
 };
 
+// An offset that names no place.
+inline constexpr uint64_t noOffset = UINT64_MAX;
+
+// What the parser knows of a syntax error beyond its message, for the lines of the report after
+// it: the token before the offending one (a missing ';' belongs at its end, a string literal there
+// may have swallowed the text), a '{' the end of the text left open, and a hint where the cause is
+// certain.
+struct ErrorContext {
+    std::string hint;
+    uint64_t previous = noOffset; // where the token before starts
+    uint32_t previousWidth = 0;   // its bytes as the parser sees them (a literal: its contents)
+    uint64_t opened = noOffset;   // a '{' never closed
+};
+
 // An error raised where the text shows what is wrong: a syntax error at its token, a byte no token
 // starts with. `offset` is the byte of the file's text where the token starts, `width` how many
 // bytes it spans there (0 at the end of the text).
 class PlacedError : public RuntimeError {
 public:
-    PlacedError(const std::string& message, uint64_t offset, uint32_t width)
-        : RuntimeError(message), offset(offset), width(width) {}
+    PlacedError(const std::string& message, uint64_t offset, uint32_t width,
+                ErrorContext context = {})
+        : RuntimeError(message), offset(offset), width(width), context(std::move(context)) {}
     uint64_t offset;
     uint32_t width;
+    ErrorContext context;
 };
-
-// An offset that names no place.
-inline constexpr uint64_t noOffset = UINT64_MAX;
 
 // Standard output can no longer be written; `error` is the errno of the failed write. A reader
 // that went away (EPIPE) ends the run quietly, any other cause is reported.
@@ -54,6 +68,7 @@ struct ScriptError {
     // the error left (width 0); noOffset where neither is known.
     uint64_t offset = noOffset;
     uint32_t width = 0;
+    ErrorContext context; // of a PlacedError; its hint is moved to `hint`
 };
 
 // A text-to-number conversion that failed ("stoi" or "stod"), with what asked for the number and

@@ -9,7 +9,7 @@ vok-test-runner runs every case of the original test/scripts through a stand-in
 for zivorev (this file, run as a program). For each case the stand-in runs the interpreter on the
 original script and on its formatted copy, with the same arguments, input and environment, from
 the matching folders; the two runs must end with the same status and print the same standard
-output, and the same standard error once line numbers are set aside. It then hands on what the
+output, and the same standard error once line and column numbers are set aside. It then hands on what the
 original run printed, so the runner still checks the case's own expectations.
 """
 
@@ -23,6 +23,8 @@ import sys
 import tempfile
 
 LINE_NUMBER = re.compile(rb"line \d+")
+# The place of the second line, FILE:LINE:COL.
+LINE_AND_COLUMN = re.compile(rb":\d+:\d+$", re.M)
 # AddressSanitizer's note when the interpreter unwinds from its own large stack: not a fault, and
 # its addresses differ from run to run.
 ASAN_STACK_NOTE = re.compile(
@@ -56,7 +58,7 @@ def stand_in():
     def errors(run, root):
         text = ASAN_STACK_NOTE.sub(b"", run.stderr.replace(root.encode(), b"ROOT"))
         first = b"\n".join(text.split(b"\n")[:2])
-        return LINE_NUMBER.sub(b"line N", first)
+        return LINE_AND_COLUMN.sub(b":N:C", LINE_NUMBER.sub(b"line N", first))
 
     problems = []
     if original.returncode != formatted.returncode:

@@ -127,7 +127,7 @@ elseif(CASE STREQUAL "include_depth_201")
   endforeach()
   string(CONCAT text "include(\"include_depth/d1.vok\");\n"
          "// expect-stderr: Include Error: Include depth limit exceeded at 'd201.vok'.\n"
-         "// expect-where:   at line 1 of ./include_depth/d200.vok\n")
+         "// expect-where:   at ./include_depth/d200.vok:1:1\n")
 
 # Beyond the limits. A tree is refused as soon as it grows too deep; these nest only a little
 # deeper than that limit, so the error is raised while the parser is still shallow, and the

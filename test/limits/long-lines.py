@@ -29,8 +29,8 @@ class LongLines(unittest.TestCase):
                                     timeout=TIMEOUT)
         self.assertEqual(result.returncode, 1)
         self.assertLess(len(result.stderr), 600)
-        head = (b"Parser Error: Unexpected token ';' at line 1\n  at line 1\n"
-                b"  in main.vok, line 1:\n")
+        column = line.index(b"+;") + 2
+        head = (b"Parser Error: Unexpected token ';' at line 1\n  at main.vok:1:%d\n" % column)
         self.assertTrue(result.stderr.startswith(head), result.stderr[:300])
         self.assertTrue(result.stderr.endswith(HINT), result.stderr[-300:])
         shown, caret = result.stderr[len(head):-len(HINT)].split(b"\n")[:2]
@@ -38,8 +38,9 @@ class LongLines(unittest.TestCase):
         shown, caret = shown[4:], caret[4:]
         self.assertEqual(caret.strip(b" "), b"^")
         # The caret stands under the ';', and what is shown is the line around it.
+        # Counted in characters: one column each on a terminal.
         column = caret.index(b"^")
-        self.assertEqual(shown[column:column + 1], b";")
+        self.assertEqual(shown.decode("utf-8")[column:column + 1], ";")
         inner = shown.removeprefix(b"...").removesuffix(b"...")
         self.assertLessEqual(len(inner), 160)
         self.assertIn(inner, line)

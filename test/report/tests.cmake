@@ -1,4 +1,5 @@
-# The error report's lines after the message: file, source line, caret, hint, colour.
+# The error report's lines after the message: place, source line, caret, hint, colour; the
+# checker's findings of the same errors.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   add_test(NAME report/details
