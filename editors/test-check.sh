@@ -41,9 +41,9 @@ VOK
 # Vim: the quickfix list after :make, one entry a line: file, line, type, text.
 (cd "$work" && PATH="$work/bin:$PATH" vim -N -u NONE -i NONE -n -es \
   --cmd "set rtp^=$here/vim" -c 'compiler zivorev' -c 'silent make' \
-  -c 'call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) . "|" . e.lnum . "|" . e.type . "|" . e.text}), "quickfix.txt")' \
+  -c 'call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) . "|" . e.lnum . "|" . e.col . "|" . e.type . "|" . e.text}), "quickfix.txt")' \
   -c 'qa!' main.vok </dev/null >/dev/null 2>&1) || true
-expected='lib/util.vok|7|e|ZV001: Parser Error: Unexpected token '"';'"' at line 7'
+expected="lib/util.vok|7|17|e|ZV001: Parser Error: Unexpected token ';' at line 7: expected a value: a number, a string, true, false, a name, a call or '('"
 if [[ "$(cat "$work/quickfix.txt" 2>/dev/null)" != "$expected" ]]; then
   echo "test-check: Vim quickfix list after :make differs:" >&2
   cat "$work/quickfix.txt" >&2 2>/dev/null || echo "(none)" >&2
@@ -82,4 +82,8 @@ for line in lines:
         sys.exit(f"test-check: no message taken from: {line}")
 if got != want:
     sys.exit(f"test-check: the problem matcher took {got}, not {want}")
+m = regexp.match("lib/util.vok:7:17: error ZV001: Parser Error: Unexpected token ';' at line 7: x")
+place = m and tuple(m.group(pattern[k]) for k in ("file", "line", "column", "severity"))
+if place != ("lib/util.vok", "7", "17", "error"):
+    sys.exit(f"test-check: the problem matcher took {place} from a finding with a column")
 PY

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 r"""Checks of zivorev-check that span many scripts.
 
-    check_tool_test.py ZIVOREV_CHECK SOURCE_DIR
+    check_tool_test.py ZIVOREV_CHECK SOURCE_DIR ZIVOREV
 
 - Quiet: the example scripts and the benchmark workloads give no finding at all, and no script
   case whose run ends well gets a finding that says the run stops.
 - Same messages: for every script case whose run ends with a lexical or syntax error, the checker
-  reports that very message, on the line the message names.
+  reports that very message followed by a hint in words, at the line and column the interpreter's
+  report names (FILE:LINE:COL on its second line).
 - JSON: the --format=json output of every checker case is valid UTF-8 JSON with the same findings
   as the text output, where a byte that is no part of a UTF-8 character shows as the text \xNN.
 - Command line: no file or an unknown option is a usage error (status 64); --help and --version
@@ -28,7 +29,7 @@ import tempfile
 # The warnings that say the run stops there.
 STOPS = {"ZV101", "ZV103", "ZV104", "ZV107", "ZV108", "ZV112", "ZV114", "ZV115"}
 SYNTAX = re.compile(rb"^(Syntax Error|Parser Error|Unknown statement|Runtime Error: Unknown character)")
-LINE = re.compile(rb"line (\d+)$")
+WHERE = re.compile(r"  at (.*):(\d+):(\d+)")
 
 failures = []
 
@@ -96,7 +97,7 @@ def clean_runs(check, root):
         failures.append("clean run: no script case that runs well found")
 
 
-def same_messages(check, root):
+def same_messages(check, root, zivorev):
     cases = 0
     for case in sorted((root / "test" / "scripts").rglob("*.vok")):
         if "fixtures" in case.parts:
@@ -112,12 +113,18 @@ def same_messages(check, root):
             continue
         found = [f for f in findings if f["code"] == "ZV001"]
         want = shown(expected)
-        if not found or found[0]["message"] != want:
-            failures.append(f"same message: {case}: expected {want!r}, got {found!r}")
+        if not found or not found[0]["message"].startswith(want + ": ") or \
+                found[0]["message"] == want + ": ":
+            failures.append(f"same message: {case}: expected {want!r} and a hint, got {found!r}")
             continue
-        line = LINE.search(expected)
-        if line and found[0]["line"] != int(line.group(1)):
-            failures.append(f"same message: {case}: reported on line {found[0]['line']}")
+        report = subprocess.run([str(zivorev), case.name], cwd=case.parent, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=120)
+        where = decoded(report.stderr).split("\n")[1:2]
+        place = WHERE.fullmatch(where[0]) if where else None
+        got = (os.path.normpath(found[0]["file"]), found[0]["line"], found[0].get("column"))
+        if not place or got != (os.path.normpath(place.group(1)), int(place.group(2)),
+                                int(place.group(3))):
+            failures.append(f"same message: {case}: reported at {got}, the interpreter at {where}")
         if result.returncode != 1:
             failures.append(f"same message: {case}: exit status {result.returncode}, not 1")
     if cases == 0:
@@ -136,7 +143,9 @@ def json_matches_text(check, root):
         if findings is None:
             continue
         lines = [
-            f"{f['file']}:{f['line']}: {f['severity']} {f['code']}: {f['message']}" for f in findings
+            f"{f['file']}:{f['line']}{':' + str(f['column']) if 'column' in f else ''}: "
+            f"{f['severity']} {f['code']}: {f['message']}"
+            for f in findings
         ]
         if lines != shown(text.stdout).splitlines() or js.returncode != text.returncode:
             failures.append(f"json: {case.name}: differs from the text output")
@@ -256,9 +265,10 @@ def guide(check, root):
 def main():
     check = pathlib.Path(sys.argv[1]).resolve()
     root = pathlib.Path(sys.argv[2]).resolve()
-    for test in (quiet, clean_runs, same_messages, json_matches_text, command_line, code_listing,
-                 output, guide):
+    zivorev = pathlib.Path(sys.argv[3]).resolve()
+    for test in (quiet, clean_runs, json_matches_text, command_line, code_listing, output, guide):
         test(check, root)
+    same_messages(check, root, zivorev)
     for f in failures:
         print("FAIL", f)
     return 1 if failures else 0

@@ -14,7 +14,7 @@ find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   add_test(NAME check/tool
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_tool_test.py
-                   $<TARGET_FILE:zivorev-check> ${PROJECT_SOURCE_DIR})
+                   $<TARGET_FILE:zivorev-check> ${PROJECT_SOURCE_DIR} $<TARGET_FILE:zivorev>)
   set_tests_properties(check/tool PROPERTIES TIMEOUT 300)
 endif()
 

@@ -281,7 +281,7 @@ def test_refused(work):
         if open(path, "rb").read() != text or after.st_mtime_ns != before.st_mtime_ns:
             fail(f"{name} was touched")
     got = run(["-"], BROKEN)
-    if got.returncode != 2 or not got.stderr.startswith(b"<stdin>:3: error ZV001: "):
+    if got.returncode != 2 or not got.stderr.startswith(b"<stdin>:2:9: error ZV001: "):
         fail(f"a syntax error on standard input: {got.stderr!r}")
     # Other files are still formatted; the status says that one failed.
     good = os.path.join(work, "good.vok")

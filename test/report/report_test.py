@@ -220,7 +220,7 @@ def hints(zivorev, check, env, failures):
                 failures.append(f"hint for {script!r}:\n  got  {lines!r}\n  want {where!r}, {hint!r}")
             if hint is None and len(lines) > 4:
                 failures.append(f"no hint for {script!r} is certain, got {lines!r}")
-            if check is None or (lines[0].startswith("Runtime Error: ") and "not found!" in lines[0]):
+            if lines[0].startswith("Runtime Error: ") and "not found!" in lines[0]:
                 continue
             found = subprocess.run(
                 [check, "main.vok"], cwd=work, capture_output=True, timeout=60
@@ -232,7 +232,7 @@ def hints(zivorev, check, env, failures):
 
 def main():
     zivorev = os.path.abspath(sys.argv[1])
-    check = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
+    check = os.path.abspath(sys.argv[2])
     failures = []
     env = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
     for what, files, want in CASES:

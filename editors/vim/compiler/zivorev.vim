@@ -15,8 +15,10 @@ let s:cpo_save = &cpo
 set cpo&vim
 
 CompilerSet makeprg=zivorev-check\ %:S
-" FILE:LINE: error CODE: message, and the same with warning.
-CompilerSet errorformat=%f:%l:\ %trror\ %m,%f:%l:\ %tarning\ %m,%-G%.%#
+" FILE:LINE:COL: error CODE: message or FILE:LINE: error CODE: message, and
+" the same with warning.
+CompilerSet errorformat=%f:%l:%c:\ %trror\ %m,%f:%l:%c:\ %tarning\ %m,
+      \%f:%l:\ %trror\ %m,%f:%l:\ %tarning\ %m,%-G%.%#
 
 let &cpo = s:cpo_save
 unlet s:cpo_save

@@ -14,6 +14,11 @@ struct Finding {
     Severity severity = Severity::Warning;
     std::string_view code;
     std::string message;
+    // Where the finding stands in the file as editors count: the physical line and the byte
+    // column, from 1; 0 where only `line` (the lexer's, which a line break inside a string literal
+    // does not advance) is known.
+    int32_t physicalLine = 0;
+    int32_t column = 0;
 };
 
 // The stable codes; docs/checks.md has a page for each.

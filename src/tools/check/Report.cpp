@@ -99,17 +99,25 @@ std::string jsonString(std::string_view text) {
 } // namespace
 
 void writeText(std::ostream& out, const std::vector<Finding>& findings) {
-    for (const Finding& f : findings)
-        out << oneLine(f.file) << ':' << f.line << ": " << severityWord(f.severity) << ' ' << f.code
-            << ": " << oneLine(f.message) << '\n';
+    for (const Finding& f : findings) {
+        out << oneLine(f.file) << ':';
+        if (f.column > 0)
+            out << f.physicalLine << ':' << f.column;
+        else
+            out << f.line;
+        out << ": " << severityWord(f.severity) << ' ' << f.code << ": " << oneLine(f.message)
+            << '\n';
+    }
 }
 
 void writeJson(std::ostream& out, const std::vector<Finding>& findings) {
     out << '[';
     const char* separator = "\n";
     for (const Finding& f : findings) {
-        out << separator << "  {\"file\": " << jsonString(f.file) << ", \"line\": " << f.line
-            << ", \"severity\": \"" << severityWord(f.severity) << "\", \"code\": \"" << f.code
+        out << separator << "  {\"file\": " << jsonString(f.file)
+            << ", \"line\": " << (f.column > 0 ? f.physicalLine : f.line);
+        if (f.column > 0) out << ", \"column\": " << f.column;
+        out << ", \"severity\": \"" << severityWord(f.severity) << "\", \"code\": \"" << f.code
             << "\", \"message\": " << jsonString(f.message) << '}';
         separator = ",\n";
     }

@@ -4,10 +4,12 @@
 #include "StatementReader.h"
 #include "Walker.h"
 
+#include "ErrorReport.h"
 #include "FileRead.h"
 #include "Include.h"
 #include "runtime/Error.h"
 #include "runtime/Sandbox.h"
+#include "runtime/SyntaxTree.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +27,10 @@ namespace {
 
 struct Failure {
     std::string message;
+    // Of a PlacedError: where in the text, and what the parser knew of the cause.
+    uint64_t offset = noOffset;
+    uint32_t width = 0;
+    ErrorContext context = {};
 };
 
 const std::string outOfMemory = "Runtime Error: Out of memory";
@@ -72,6 +78,8 @@ std::optional<Unread> readRegularFile(const std::string& path, std::string& text
 template <class Step> std::optional<Failure> attempt(Step&& step) {
     try {
         step();
+    } catch (const PlacedError& e) {
+        return Failure{e.message(), e.offset, e.width, e.context};
     } catch (const RuntimeError& e) {
         return Failure{e.message()};
     } catch (const std::bad_alloc&) {
@@ -94,6 +102,21 @@ int32_t messageLine(const std::string& message, int32_t fallback) {
     return int32_t(std::strtol(message.c_str() + start, nullptr, 10));
 }
 
+Finding syntaxFinding(std::string file, const std::string& message, int32_t fallbackLine,
+                      uint64_t offset, uint32_t width, const ErrorContext& context,
+                      const std::string& text) {
+    Finding finding{std::move(file), messageLine(message, fallbackLine), Severity::Error,
+                    code::syntax, message};
+    const ErrorPlace place = placeError(message, offset, width, {}, context, text, false);
+    if (!place.hint.empty()) finding.message += ": " + place.hint;
+    if (place.at != noOffset) {
+        const syntax::LineIndex::Position p = syntax::LineIndex(text).at(place.at);
+        finding.physicalLine = int32_t(p.line);
+        finding.column = int32_t(p.column);
+    }
+    return finding;
+}
+
 std::string tidy(std::string path) {
     for (size_t at; (at = path.find("/./")) != std::string::npos;)
         path.erase(at, 2);
@@ -112,9 +135,13 @@ std::optional<Source> loadSource(const std::string& path, const std::string& cur
     Source source{tidy(path), currentFile, {}, false, {}};
     auto report = [&](const Failure& failure, int32_t fallbackLine) {
         const bool memory = failure.message == outOfMemory;
-        findings.push_back(
-            {source.path, memory ? fallbackLine : messageLine(failure.message, fallbackLine),
-             Severity::Error, memory ? code::outOfMemory : code::syntax, failure.message});
+        if (memory)
+            findings.push_back(
+                {source.path, fallbackLine, Severity::Error, code::outOfMemory, failure.message});
+        else
+            findings.push_back(syntaxFinding(source.path, failure.message, fallbackLine,
+                                             failure.offset, failure.width, failure.context,
+                                             source.text));
     };
 
     std::optional<Unread> unread;

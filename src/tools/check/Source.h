@@ -3,6 +3,8 @@
 // accepts it.
 #include "Finding.h"
 
+#include "runtime/Error.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,13 @@ std::optional<Source> loadSource(const std::string& path, const std::string& cur
 
 // The line a message ends with ("... line 12", "... at line 12"), or `fallback`.
 int32_t messageLine(const std::string& message, int32_t fallback);
+
+// The finding of a lexical or syntax error in `file`, whose text is `text`: the interpreter's
+// message followed by its cause in words, at the place the interpreter's report names (from the
+// error's `offset`, `width` and `context`), else on the line the message names or `fallbackLine`.
+Finding syntaxFinding(std::string file, const std::string& message, int32_t fallbackLine,
+                      uint64_t offset, uint32_t width, const ErrorContext& context,
+                      const std::string& text);
 
 // The path without its "." steps, for showing: an include next to a bare file name is looked up
 // as "./name". ".." steps stay, since a symbolic link makes them mean something else.

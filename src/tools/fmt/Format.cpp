@@ -392,6 +392,11 @@ Outcome formatText(std::string_view text, const Options& options) {
         outcome.status = Outcome::Status::Invalid;
         outcome.message = what(e);
         outcome.line = line;
+        if (const auto* placed = dynamic_cast<const PlacedError*>(&e)) {
+            outcome.offset = placed->offset;
+            outcome.width = placed->width;
+            outcome.context = placed->context;
+        }
         return outcome;
     };
 

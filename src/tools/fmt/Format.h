@@ -5,6 +5,8 @@
 // with the same texts (a string literal keeps its bytes as written, raw line breaks included), so a
 // formatted script does what it did before; every comment stays, on its own line or after code as
 // it was, and where the author left blank lines one is kept.
+#include "runtime/Error.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +30,10 @@ struct Outcome {
     std::string text;
     std::string message;
     int32_t line = 0; // where the lexer or the parser stood when it failed
+    // Of a lexical or syntax error: where its token stands, and what the parser knew of it.
+    uint64_t offset = noOffset;
+    uint32_t width = 0;
+    ErrorContext context = {};
 };
 
 // Formats one script's text. Parsing recurses once per level of nesting, so call it on a large

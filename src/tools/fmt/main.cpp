@@ -130,9 +130,9 @@ int formatOne(const Input& input, Mode mode, const zivorev::fmt::Options& option
     }
     if (outcome.status != zivorev::fmt::Outcome::Status::Formatted) {
         if (outcome.status == zivorev::fmt::Outcome::Status::Invalid)
-            report({zivorev::check::tidy(input.shown),
-                    zivorev::check::messageLine(outcome.message, outcome.line), Severity::Error,
-                    code::syntax, outcome.message});
+            report(zivorev::check::syntaxFinding(zivorev::check::tidy(input.shown), outcome.message,
+                                                 outcome.line, outcome.offset, outcome.width,
+                                                 outcome.context, text));
         else
             std::cerr << "zivorev-fmt: " << input.shown << ": " << outcome.message
                       << "; left as it is\n";

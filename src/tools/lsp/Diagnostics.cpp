@@ -103,7 +103,9 @@ std::vector<Diagnostic> diagnose(const Analysis& analysis, const std::string& sc
         d.code = std::string(f.code);
         d.message = f.message;
         // A lexical or syntax error is placed at its token; the rest cover their line.
-        if (f.code == check::code::syntax && file->error && file->error->message == f.message)
+        // (Its finding is the error's message followed by a hint.)
+        if (f.code == check::code::syntax && file->error &&
+            f.message.compare(0, file->error->message.size(), file->error->message) == 0)
             d.span = file->error->span;
         else
             d.span = lineSpan(*file, f.line);
