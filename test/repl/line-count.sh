@@ -10,8 +10,7 @@ trap 'rm -f "$err"' EXIT
 out="$({ head -c $((2 ** 31 + 5)) /dev/zero | tr '\0' '\n'; printf 'print(nope);\nprint(1);\n'; } |
     "$repl" 2> "$err")" && status=0 || status=$?
 expected_err="Runtime Error: Variable 'nope' not found!
-  at line 1
-  in this entry, line 1:
+  at this entry:1:1
     print(nope);"
 if [[ "$status" == 1 && "$out" == 1 && "$(cat "$err")" == "$expected_err" ]]; then
     echo "PASS: an error past line 2,147,483,647"

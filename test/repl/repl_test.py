@@ -64,9 +64,9 @@ PIPE_CASES = [
         "an error shows the interpreter's report; the session goes on with the state it left",
         "int a = 1;\na = 2; a = nope; a = 3;\nprint(a);\nprint(\"x\" - 1);\nprint(\"after\");\n",
         "2\nafter\n",
-        "Runtime Error: Variable 'nope' not found!\n  at line 1\n  in this entry, line 1:\n"
+        "Runtime Error: Variable 'nope' not found!\n  at this entry:1:8\n"
         "    a = 2; a = nope; a = 3;\n"
-        "stoi\n  at line 1\n  in this entry, line 1:\n    print(\"x\" - 1);\n"
+        "stoi\n  at this entry:1:1\n    print(\"x\" - 1);\n"
         "  '-' could not read \"x\" as an integer\n",
         1,
     ),
@@ -75,7 +75,7 @@ PIPE_CASES = [
         "float a = 0.5;\nint d = 2;\nfor (int i = 0; i < 5; i++) { a = a + 1.25; d = d - 1; a = a + 7 % d; }\n"
         "print(a + \" \" + d + \" \" + i);\n",
         "3 0 1\n",
-        "Runtime Error: Modulo by zero\n  at line 1\n  in this entry, line 1:\n"
+        "Runtime Error: Modulo by zero\n  at this entry:1:56\n"
         "    for (int i = 0; i < 5; i++) { a = a + 1.25; d = d - 1; a = a + 7 % d; }\n",
         1,
     ),
@@ -83,20 +83,20 @@ PIPE_CASES = [
         "syntax and lexical errors name the line within the entry, with a caret and a hint",
         "print(1);\nprint(2)\nprint(3);\n# no\nprint(4);\nreturn 5;\nx\n",
         "1\n4\n",
-        "Syntax Error: Expected token 14 got 'print' line 2\n  at line 2\n  in this entry, line 2:\n"
-        "    print(3);\n    ^^^^^\n  expected ';' (token 14)\n"
-        "Runtime Error: Unknown character '#' at line 1\n  at line 1\n  in this entry, line 1:\n"
+        "Syntax Error: Expected token 14 got 'print' line 2\n  at this entry:1:9\n"
+        "    print(2)\n            ^\n  expected ';' (token 14)\n"
+        "Runtime Error: Unknown character '#' at line 1\n  at this entry:1:1\n"
         "    # no\n    ^\n  no token starts with this character; a comment starts with //\n"
-        "Runtime Error: return outside a function\n  at line 1\n  in this entry, line 1:\n"
+        "Runtime Error: return outside a function\n  at this entry:1:1\n"
         "    return 5;\n"
-        "Runtime Error: Variable 'x' not found!\n  at line 1\n  in this entry, line 1:\n    x\n",
+        "Runtime Error: Variable 'x' not found!\n  at this entry:1:1\n    x\n",
         1,
     ),
     (
         "an error in a function names the entry that defined it",
         "int f(int x) {\n  int y = 1;\n  return x / y / 0;\n}\nprint(1);\nprint(f(2));\n",
         "1\n",
-        "Runtime Error: Division by zero\n  at line 3 of entry 1\n  in entry 1, line 3:\n"
+        "Runtime Error: Division by zero\n  at entry 1:3:3\n"
         "      return x / y / 0;\n",
         1,
     ),
@@ -104,8 +104,8 @@ PIPE_CASES = [
         "what stands at the end of input runs as it is",
         "print(1);\nprint(2",
         "1\n",
-        "Syntax Error: Expected token 9 got '' line 2\n  at line 2\n  in this entry, at its end\n"
-        "  expected ')' (token 9)\n",
+        "Syntax Error: Expected token 9 got '' line 2\n  at this entry:1:8\n"
+        "    print(2\n           ^\n  expected ')' (token 9)\n",
         1,
     ),
     (
@@ -135,7 +135,7 @@ PIPE_CASES = [
         'int before = 1;\n.load lib.vok\nprint(twice(before));\n.load missing.vok\n.load bad.vok\nprint(k);\n',
         "dropped\n2\n7\n",
         "Error: Could not open file missing.vok\n"
-        "Runtime Error: Division by zero\n  at line 2 of bad.vok\n  in bad.vok, line 2:\n"
+        "Runtime Error: Division by zero\n  at bad.vok:2:1\n"
         "    print(k / 0);\n",
         1,
     ),
@@ -230,8 +230,7 @@ def terminal(repl):
             t.expect("vok> ")
             t.send("print(missing);\r")
             t.expect("Runtime Error: Variable 'missing' not found!")
-            t.expect("at line 1")  # counted within the entry
-            t.expect("in this entry, line 1:")
+            t.expect("at this entry:1:1")  # counted within the entry
             t.expect("vok> ")
             t.send("n + 9\x7f5\r")  # a typing mistake, rubbed out
             t.expect("46 (int)")
@@ -473,7 +472,7 @@ def start(repl):
         try:
             t.expect("ran")
             t.expect("Runtime Error: Division by zero")
-            t.expect("in " + script + ", line 6:")
+            t.expect("at " + script + ":6:1")
             t.expect("vok> ")
             t.send("twice(start)\r")
             t.expect("10 (int)")

@@ -254,7 +254,6 @@ void Session::report(const ScriptError& error) {
     std::string out = interactive && error.message == interruptMessage ? "\n" : "";
     out += error.message + "\n";
     if (error.line > 0) {
-        out += "  at line " + std::to_string(error.line);
         const std::string* text = nullptr;
         std::string name;
         if (error.file == entryFile) {
@@ -266,14 +265,20 @@ void Session::report(const ScriptError& error) {
                     text = &entry;
                     name = sourceFile(id);
                 }
-            if (error.file != 0) out += " of " + sourceFile(error.file);
         }
-        out += "\n";
+        std::string details;
         try { // none when memory is short
-            out += text ? errorDetailsIn(error, name, *text, colourErrors())
-                        : errorDetails(error, colourErrors());
+            details = text ? errorDetailsIn(error, name, *text, colourErrors())
+                           : errorDetails(error, colourErrors());
         } catch (...) {
         }
+        // The details begin with the place; without them, the line the message was raised on.
+        if (details.empty()) {
+            out += "  at line " + std::to_string(error.line);
+            if (error.file != entryFile && error.file != 0) out += " of " + sourceFile(error.file);
+            out += "\n";
+        }
+        out += details;
     }
     if (error.message == interruptMessage)
         out += "  stopped by Ctrl-C; what ran before it is kept\n";
