@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The guard CI runs: builds the interpreter of a fixed reference commit, then compares it with a
 # new build on generated programs of every kind for a few minutes. Behaviour that moves, in
-# standard output, the exit status or the first two lines of standard error (the message and
-# where it happened), fails the run; the differences are left, shrunk, in the results folder. The
-# report's later lines (the excerpt, the caret, the hint) are improved on purpose, so they are
-# not compared.
+# standard output, the exit status or the first line of standard error (the message), fails the
+# run; the differences are left, shrunk, in the results folder. The report's later lines are
+# improved on purpose, so they are not compared: the second names the place as FILE:LINE:COL,
+# the physical line and column, where the reference names the line the lexer counted.
 #
 #   test/differential/guard.sh NEW_BINARY WORK_DIR [SECONDS_PER_KIND]
 set -euo pipefail
@@ -39,7 +39,7 @@ for kind in general scope loops sweep; do
     echo "guard: kind $kind from seed $seed"
     python3 "$here/compare.py" --old "$work/build/zivorev" --new "$new" --kind "$kind" \
         --seed "$seed" --count 0 --minutes "$(python3 -c "print($seconds / 60)")" \
-        --jobs "$(nproc)" --stderr-lines 2 --results "$work/results-$kind" | tail -n 1 ||
+        --jobs "$(nproc)" --stderr-lines 1 --results "$work/results-$kind" | tail -n 1 ||
         status=1
 done
 exit "$status"
