@@ -53,9 +53,9 @@ fi
 sed -i 's/1 +;/1;/' "$work/lib/util.vok"
 (cd "$work" && PATH="$work/bin:$PATH" vim -N -u NONE -i NONE -n -es \
   --cmd "set rtp^=$here/vim" -c 'compiler zivorev' -c 'silent make' \
-  -c 'call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) . "|" . e.lnum . "|" . e.type . "|" . e.text[:5]}), "quickfix.txt")' \
+  -c 'call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) . "|" . e.lnum . "|" . e.col . "|" . e.type . "|" . e.text[:5]}), "quickfix.txt")' \
   -c 'qa!' main.vok </dev/null >/dev/null 2>&1) || true
-expected="$(printf '%s\n' 'main.vok|2|w|ZV101:' 'lib/util.vok|2|w|ZV102:')"
+expected="$(printf '%s\n' 'main.vok|2|7|w|ZV101:' 'lib/util.vok|2|5|w|ZV102:')"
 if [[ "$(cat "$work/quickfix.txt" 2>/dev/null)" != "$expected" ]]; then
   echo "test-check: Vim quickfix list of warnings differs:" >&2
   cat "$work/quickfix.txt" >&2 2>/dev/null || echo "(none)" >&2
@@ -71,13 +71,13 @@ matchers = {m["name"]: m for m in manifest["contributes"]["problemMatchers"]}
 pattern = matchers["zivorev-check"]["pattern"]
 regexp = re.compile(pattern["regexp"])
 lines = open(sys.argv[2]).read().splitlines()
-want = [("main.vok", "2", "warning", "ZV101"), ("lib/util.vok", "2", "warning", "ZV102")]
+want = [("main.vok", "2", "7", "warning", "ZV101"), ("lib/util.vok", "2", "5", "warning", "ZV102")]
 got = []
 for line in lines:
     m = regexp.match(line)
     if not m:
         sys.exit(f"test-check: the problem matcher does not match: {line}")
-    got.append(tuple(m.group(pattern[k]) for k in ("file", "line", "severity", "code")))
+    got.append(tuple(m.group(pattern[k]) for k in ("file", "line", "column", "severity", "code")))
     if not m.group(pattern["message"]):
         sys.exit(f"test-check: no message taken from: {line}")
 if got != want:

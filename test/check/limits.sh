@@ -67,9 +67,9 @@ printf 'include("pipe.vok");\ninclude("/dev/stdin");\ninclude("/dev/zero");\nint
 mkfifo input
 not_regular="is no regular file but a pipe or a device: it is not read, so what it would include is not checked"
 run "$check" devices.vok 0<> input
-expect "includes of a pipe, standard input and a device" "devices.vok:1: warning ZV110: 'pipe.vok' $not_regular
-devices.vok:2: warning ZV110: '/dev/stdin' $not_regular
-devices.vok:3: warning ZV110: '/dev/zero' $not_regular" 2
+expect "includes of a pipe, standard input and a device" "devices.vok:1:1: warning ZV110: 'pipe.vok' $not_regular
+devices.vok:2:1: warning ZV110: '/dev/stdin' $not_regular
+devices.vok:3:1: warning ZV110: '/dev/zero' $not_regular" 2
 
 # An included regular file over the read bound.
 printf 'include("sparse.vok");\n' > includes-sparse.vok

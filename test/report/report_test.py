@@ -225,8 +225,9 @@ def hints(zivorev, check, env, failures):
             found = subprocess.run(
                 [check, "main.vok"], cwd=work, capture_output=True, timeout=60
             ).stdout.decode("utf-8", "surrogateescape")
-            want = f"main.vok:{place}: error ZV001: {lines[0]}: {hint}\n"
-            if found != want:
+            want = f"main.vok:{place}: error ZV001: {lines[0]}: {hint}"
+            # A string left open also has its own warnings.
+            if [l for l in found.splitlines() if " ZV001: " in l] != [want]:
                 failures.append(f"checker on {script!r}:\n  got  {found!r}\n  want {want!r}")
 
 

@@ -15,8 +15,8 @@ let s:cpo_save = &cpo
 set cpo&vim
 
 CompilerSet makeprg=zivorev-check\ %:S
-" FILE:LINE:COL: error CODE: message or FILE:LINE: error CODE: message, and
-" the same with warning.
+" FILE:LINE:COL: error CODE: message (FILE:LINE: for a file that cannot be
+" read), and the same with warning.
 CompilerSet errorformat=%f:%l:%c:\ %trror\ %m,%f:%l:%c:\ %tarning\ %m,
       \%f:%l:\ %trror\ %m,%f:%l:\ %tarning\ %m,%-G%.%#
 

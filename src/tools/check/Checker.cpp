@@ -21,10 +21,11 @@ struct Root {
 
 // Same place, same code, same message: one finding, however many programs reach it.
 void deduplicate(std::vector<Finding>& findings) {
-    std::set<std::tuple<std::string, int32_t, std::string_view, std::string>> seen;
+    std::set<std::tuple<std::string, int32_t, int32_t, std::string_view, std::string>> seen;
     std::vector<Finding> unique;
     for (Finding& f : findings)
-        if (seen.emplace(f.file, f.line, f.code, f.message).second) unique.push_back(std::move(f));
+        if (seen.emplace(f.file, f.line, f.column, f.code, f.message).second)
+            unique.push_back(std::move(f));
     findings = std::move(unique);
 }
 
@@ -36,7 +37,8 @@ void order(std::vector<Finding>& findings, const std::vector<std::string>& paths
         rank.emplace(f.file, rank.size());
     std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
         const size_t ra = rank[a.file], rb = rank[b.file];
-        return ra != rb ? ra < rb : a.line < b.line;
+        if (ra != rb) return ra < rb;
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
     });
 }
 

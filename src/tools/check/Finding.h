@@ -10,14 +10,12 @@ enum class Severity { Error, Warning };
 
 struct Finding {
     std::string file;
+    // Where the finding stands as editors count: the physical line and the byte column, from 1. The
+    // column is 0 where only a line is known (a file that cannot be read stands on line 1).
     int32_t line = 0;
     Severity severity = Severity::Warning;
     std::string_view code;
     std::string message;
-    // Where the finding stands in the file as editors count: the physical line and the byte
-    // column, from 1; 0 where only `line` (the lexer's, which a line break inside a string literal
-    // does not advance) is known.
-    int32_t physicalLine = 0;
     int32_t column = 0;
 };
 

@@ -14,11 +14,11 @@ struct Gathered {
     // Its definedAt stays empty: where the definitions stand is in `steps`, in their order.
     ProgramFacts facts;
     // The includes and the function definitions, in the order the file runs them, each with the
-    // line it stands on.
+    // offset it stands at.
     struct Step {
         bool include; // else a definition
         std::string_view name;
-        int32_t line;
+        uint64_t at;
     };
     std::vector<Step> steps;
     bool complete = true; // false when the walk gave up partway: nothing after that is known

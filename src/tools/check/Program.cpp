@@ -38,9 +38,11 @@ Source* SourceCache::get(const std::string& path, const std::string& currentFile
     return slot.get();
 }
 
-void Program::report(const Source& file, int32_t line, std::string_view code, std::string message,
+void Program::report(const Source& file, uint64_t at, std::string_view code, std::string message,
                      Severity severity) {
-    findings->push_back({file.path, line, severity, code, std::move(message)});
+    const syntax::LineIndex::Position p = file.position(at);
+    findings->push_back(
+        {file.path, int32_t(p.line), severity, code, std::move(message), int32_t(p.column)});
 }
 
 void Program::gather(std::vector<Finding>& out) {
@@ -66,7 +68,7 @@ void Program::walkFrom(Source& file, bool included) {
 
 // Resolves the include as the interpreter does: next to the including file first, then as
 // written. A file already walked in this phase adds nothing new the second time.
-void Program::include(const Source& from, std::string_view nameView, int32_t line) {
+void Program::include(const Source& from, std::string_view nameView, uint64_t at) {
     const std::string name(nameView);
     const std::string candidate = getDirectory(from.currentFile) + name;
     std::string opened = candidate;
@@ -81,26 +83,26 @@ void Program::include(const Source& from, std::string_view nameView, int32_t lin
     if (!file) {
         if (!gathering) return;
         if (why == Unread::NotRegular)
-            report(from, line, code::includeNotRegular,
+            report(from, at, code::includeNotRegular,
                    "'" + name + "' is no regular file but a pipe or a device: it is not read, so " +
                        "what it would include is not checked");
         else
-            report(from, line, code::includeMissing,
-                   "Include Error: File '" + name + "' not found.", Severity::Error);
+            report(from, at, code::includeMissing, "Include Error: File '" + name + "' not found.",
+                   Severity::Error);
         return;
     }
     const std::string canonical = canonicalPath(opened);
     if (std::find(chain.begin(), chain.end(), canonical) != chain.end()) {
         complete = false;
         if (gathering)
-            report(from, line, code::includeCycle,
+            report(from, at, code::includeCycle,
                    "Include Error: File '" + name + "' includes itself.", Severity::Error);
         return;
     }
     if (chain.size() > maxIncludeDepth) {
         complete = false;
         if (gathering)
-            report(from, line, code::includeCycle,
+            report(from, at, code::includeCycle,
                    "Include Error: Include depth limit exceeded at '" + name + "'.",
                    Severity::Error);
         return;

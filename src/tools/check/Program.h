@@ -50,7 +50,7 @@ struct ProgramFacts {
     // Arrays by name, with the size every declaration gives, or -1 when they differ.
     std::unordered_map<std::string_view, int64_t> arrays;
     // Where each function is first defined, in the order of the run.
-    std::unordered_map<std::string_view, std::pair<const Source*, int32_t>> definedAt;
+    std::unordered_map<std::string_view, std::pair<const Source*, uint64_t>> definedAt;
     // The names that the views here and in Program point to: the trees they come from are let
     // go statement by statement.
     std::unordered_set<std::string> spellings;
@@ -68,7 +68,7 @@ public:
     const std::set<std::string>& included() const { return reached; }
 
     // Called by the walk of `from` at an include statement.
-    void include(const Source& from, std::string_view name, int32_t line);
+    void include(const Source& from, std::string_view name, uint64_t at);
 
     Phase phase = Phase::Gather;
     ProgramFacts facts;
@@ -81,7 +81,8 @@ public:
     std::unordered_map<std::string_view, std::vector<std::string_view>> calls;
     std::vector<Finding>* findings = nullptr;
 
-    void report(const Source& file, int32_t line, std::string_view code, std::string message,
+    // A finding at `at`, an offset into the file's text.
+    void report(const Source& file, uint64_t at, std::string_view code, std::string message,
                 Severity severity = Severity::Warning);
 
 private:

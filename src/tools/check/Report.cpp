@@ -100,11 +100,8 @@ std::string jsonString(std::string_view text) {
 
 void writeText(std::ostream& out, const std::vector<Finding>& findings) {
     for (const Finding& f : findings) {
-        out << oneLine(f.file) << ':';
-        if (f.column > 0)
-            out << f.physicalLine << ':' << f.column;
-        else
-            out << f.line;
+        out << oneLine(f.file) << ':' << f.line;
+        if (f.column > 0) out << ':' << f.column;
         out << ": " << severityWord(f.severity) << ' ' << f.code << ": " << oneLine(f.message)
             << '\n';
     }
@@ -114,8 +111,7 @@ void writeJson(std::ostream& out, const std::vector<Finding>& findings) {
     out << '[';
     const char* separator = "\n";
     for (const Finding& f : findings) {
-        out << separator << "  {\"file\": " << jsonString(f.file)
-            << ", \"line\": " << (f.column > 0 ? f.physicalLine : f.line);
+        out << separator << "  {\"file\": " << jsonString(f.file) << ", \"line\": " << f.line;
         if (f.column > 0) out << ", \"column\": " << f.column;
         out << ", \"severity\": \"" << severityWord(f.severity) << "\", \"code\": \"" << f.code
             << "\", \"message\": " << jsonString(f.message) << '}';

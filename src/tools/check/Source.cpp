@@ -111,10 +111,15 @@ Finding syntaxFinding(std::string file, const std::string& message, int32_t fall
     if (!place.hint.empty()) finding.message += ": " + place.hint;
     if (place.at != noOffset) {
         const syntax::LineIndex::Position p = syntax::LineIndex(text).at(place.at);
-        finding.physicalLine = int32_t(p.line);
+        finding.line = int32_t(p.line);
         finding.column = int32_t(p.column);
     }
     return finding;
+}
+
+syntax::LineIndex::Position Source::position(uint64_t at) const {
+    if (!lines) lines = std::make_shared<const syntax::LineIndex>(text);
+    return lines->at(std::min<uint64_t>(at, text.size()));
 }
 
 std::string tidy(std::string path) {
@@ -132,7 +137,7 @@ std::string canonicalPath(const std::string& path) {
 
 std::optional<Source> loadSource(const std::string& path, const std::string& currentFile,
                                  bool included, std::vector<Finding>& findings, Unread& why) {
-    Source source{tidy(path), currentFile, {}, false, {}};
+    Source source{tidy(path), currentFile, {}, false, {}, {}};
     auto report = [&](const Failure& failure, int32_t fallbackLine) {
         const bool memory = failure.message == outOfMemory;
         if (memory)

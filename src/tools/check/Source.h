@@ -4,6 +4,7 @@
 #include "Finding.h"
 
 #include "runtime/Error.h"
+#include "runtime/SyntaxTree.h"
 
 #include <memory>
 #include <optional>
@@ -20,6 +21,11 @@ struct Source {
     std::string text;        // as read: each walk lexes a copy, since lexing writes over it
     bool parsed = false;     // no lexical or syntax error: the walk may trust the grammar
     std::shared_ptr<const Gathered> gathered; // what it declares and defines, once parsed
+
+    // The physical line and the byte column of an offset into `text`.
+    syntax::LineIndex::Position position(uint64_t at) const;
+    // Made by the first position() asked for: most files have no finding.
+    mutable std::shared_ptr<const syntax::LineIndex> lines;
 };
 
 // Why a file gave no source.

@@ -31,6 +31,8 @@ public:
     // starts at `offset` (a node's or a parameter's), or one past the last when none does; `token`
     // is null past the last.
     size_t at(uint64_t offset) const;
+    // Where `t`, a token of the statement last read or the parser's current one, starts.
+    uint64_t offsetOf(const Token& t) const { return parser.offsetOf(t); }
     const Token* token(size_t index) const {
         const std::vector<Token>& held = parser.heldTokens();
         return index < held.size() ? &held[index] : nullptr;

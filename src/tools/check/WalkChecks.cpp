@@ -33,7 +33,7 @@ NameFacts& Walker::factsOf(std::string_view name) {
 void Walker::conversion(const syntax::Node& op, std::string_view how, const Shape& value,
                         Conversion c) {
     std::string stops(how.empty() ? conversionName(c) : how);
-    program->report(*file, operatorLine(op), code::failedConversion,
+    program->report(*file, operatorAt(op), code::failedConversion,
                     quoted(operatorText(op)) + " reads " + describe(value) +
                         " as a number, which fails: the run stops with \"" + stops + "\"");
 }
@@ -91,7 +91,7 @@ void Walker::joined(const syntax::Node& op, const Shape& text, const Shape& numb
     const std::string what = !text.name.empty()
                                  ? "the string " + quoted(text.name) + ", read by " + by
                                  : "the text " + by + " gives";
-    program->report(*file, operatorLine(op), code::joinsReadText,
+    program->report(*file, operatorAt(op), code::joinsReadText,
                     "'+' joins " + what + ", and " + describe(number) +
                         " as texts, not as numbers: convert it first, with str_to_int(" + source +
                         ") for a whole number or " + source + " * 1.0 for a decimal one");
@@ -101,7 +101,7 @@ void Walker::joined(const syntax::Node& op, const Shape& text, const Shape& numb
 void Walker::division(const syntax::Node& op, const Shape& divisor) {
     const bool div = operatorText(op) == "/";
     const std::string by = divisor.name.empty() ? "0" : quoted(divisor.name) + ", which is 0";
-    program->report(*file, operatorLine(op), code::divisionByZero,
+    program->report(*file, operatorAt(op), code::divisionByZero,
                     div ? "'/' divides by " + by +
                               ": the run stops with \"Runtime Error: Division by zero\""
                         : "'%' takes the remainder of a division by " + by +
@@ -124,7 +124,7 @@ void Walker::compare(const syntax::BinOpNode& op, const Shape& left, const Shape
         conversion(op, {}, right, Conversion::Stod);
 }
 
-Shape Walker::call(std::string_view name, size_t args, int32_t line) {
+Shape Walker::call(std::string_view name, size_t args, uint64_t at) {
     if (findBuiltin(name, args)) return builtinResult(name);
     if (!whole() || !live()) return {};
     const auto& functions = facts.functions;
@@ -137,31 +137,31 @@ Shape Walker::call(std::string_view name, size_t args, int32_t line) {
         if (!builtinCounts.empty())
             message += ", and the built-in " + quoted(name) + " takes " +
                        plural(builtinCounts.front(), "argument") + ", not " + std::to_string(args);
-        program->report(*file, line, code::unknownFunction,
+        program->report(*file, at, code::unknownFunction,
                         message + ": the call fails with \"Runtime Error: Function '" +
                             std::string(name) + "' not found!\"");
     } else if (!found->second.count(args)) {
-        program->report(*file, line, code::unknownFunction,
+        program->report(*file, at, code::unknownFunction,
                         quoted(name) + " is called with " + plural(args, "argument") +
                             ", but takes " + plural(*found->second.begin(), "argument") +
                             ": the call fails with \"Args count mismatch for '" +
                             std::string(name) + "'\"");
     } else if (frames.empty()) {
-        pending.push_back({found->first, args, line});
+        pending.push_back({found->first, args, at});
     } else {
         frames.back().calls.push_back(found->first);
     }
     return {};
 }
 
-Shape Walker::read(std::string_view name, int32_t line) {
+Shape Walker::read(std::string_view name, uint64_t at) {
     if (conditionOf > 0) loops[conditionOf - 1].tested.push_back(name);
     if (!whole()) return {}; // the facts are complete only after the first walk
     const auto& names = facts.names;
     const auto found = names.find(name);
     if (found == names.end() || !found->second.declared) {
         if (live())
-            program->report(*file, line, code::undeclaredName,
+            program->report(*file, at, code::undeclaredName,
                             quoted(name) +
                                 " is declared nowhere: reading it stops the run with \"Runtime "
                                 "Error: Variable '" +
@@ -211,7 +211,7 @@ void Walker::declare(std::string_view name, Ty type, const Shape& value, bool gl
     if (!global && !frames.empty()) known.local = true;
 }
 
-void Walker::write(std::string_view name, const Shape& value, int32_t line, const char* what) {
+void Walker::write(std::string_view name, const Shape& value, uint64_t at, const char* what) {
     if (value.fromInput)
         for (Loop& loop : loops)
             loop.fed.push_back(name);
@@ -223,34 +223,34 @@ void Walker::write(std::string_view name, const Shape& value, int32_t line, cons
     const auto& names = facts.names;
     const auto found = names.find(name);
     if (found == names.end() || !found->second.declared) {
-        program->report(*file, line, code::undeclaredName,
+        program->report(*file, at, code::undeclaredName,
                         quoted(name) +
                             " is declared nowhere: assigning it stops the run with \"Error: "
                             "Variable '" +
                             std::string(name) + "' not defined!\"");
         return;
     }
-    if (!frames.empty()) frames.back().writes.push_back({name, line, what});
+    if (!frames.empty()) frames.back().writes.push_back({name, at, what});
 }
 
 void Walker::increment(const syntax::PostIncNode& op) {
     const std::string_view name = op.name;
     const char* what = inForHeader ? "loops over" : "increments";
     if (!checking()) {
-        write(name, intShape(), op.line, what);
+        write(name, intShape(), op.offset, what);
         return;
     }
     if (!live()) return;
-    const int32_t line = operatorLine(op);
-    const Shape value = read(name, line);
+    const uint64_t at = operatorAt(op);
+    const Shape value = read(name, at);
     if (value.name.empty()) return; // declared nowhere: reported by the read
     if (mustFail(value, Conversion::Stoi)) conversion(op, {}, value, Conversion::Stoi);
-    if (!frames.empty()) frames.back().writes.push_back({name, line, what});
+    if (!frames.empty()) frames.back().writes.push_back({name, at, what});
 }
 
-void Walker::array(std::string_view name, int32_t line) {
+void Walker::array(std::string_view name, uint64_t at) {
     if (!whole() || !live() || facts.arrays.count(name)) return;
-    program->report(*file, line, code::undeclaredName,
+    program->report(*file, at, code::undeclaredName,
                     "the array " + quoted(name) +
                         " is declared nowhere: using it stops the run with \"Runtime Error: "
                         "Array '" +
@@ -263,7 +263,7 @@ void Walker::index(const Shape& value, const syntax::Node& indexNode, const synt
                    std::string_view name) {
     if (!checking() || !live()) return;
     if (mustFail(value, Conversion::Stoi)) {
-        program->report(*file, tokenOf(access, 4).line, code::failedConversion,
+        program->report(*file, offsetOf(tokenOf(access, 4)), code::failedConversion,
                         "an array index reads " + describe(value) +
                             " as a number, which fails: the run stops with \"stoi\"");
         return;
@@ -283,7 +283,7 @@ void Walker::index(const Shape& value, const syntax::Node& indexNode, const synt
     const int64_t size = array->second;
     if (*at >= 0 && *at < size) return;
     const std::string i = std::to_string(*at);
-    program->report(*file, tokenOf(access, 4).line, code::indexOutOfRange,
+    program->report(*file, offsetOf(tokenOf(access, 4)), code::indexOutOfRange,
                     "index " + i + " is outside the array " + quoted(name) + ", which has " +
                         plural(size_t(size), "element") +
                         (size > 0 ? " (0 to " + std::to_string(size - 1) + ")" : "") +
@@ -310,7 +310,7 @@ void Walker::endFrame(const Frame& frame) {
         // that the write would reach when that function is the caller.
         if (found->second.topLevel && !found->second.local && !loop) continue;
         reported.push_back(w.name);
-        program->report(*file, w.line, code::callerVariable,
+        program->report(*file, w.at, code::callerVariable,
                         "function " + quoted(frame.name) + " " + w.what + " " + quoted(w.name) +
                             " but never declares it: the write changes the " + quoted(w.name) +
                             " of whichever caller has one");
@@ -320,7 +320,8 @@ void Walker::endFrame(const Frame& frame) {
 std::string Walker::definedWhere(std::string_view name) const {
     const auto at = facts.definedAt.find(name);
     if (at == facts.definedAt.end()) return {};
-    std::string where = " (line " + std::to_string(at->second.second);
+    std::string where =
+        " (line " + std::to_string(at->second.first->position(at->second.second).line);
     if (at->second.first != file) where += " of " + at->second.first->path;
     return where + ")";
 }
@@ -332,7 +333,7 @@ void Walker::flushCalls() {
         if (!program->complete) break;
         const std::string stops = " has been read: the run stops with \"Runtime Error: Function '";
         if (!program->defined.count(c.name)) {
-            program->report(*file, c.line, code::callBeforeDefinition,
+            program->report(*file, c.at, code::callBeforeDefinition,
                             quoted(c.name) + " is called before its definition" +
                                 definedWhere(c.name) + stops + std::string(c.name) +
                                 "' not found!\"");
@@ -350,7 +351,7 @@ void Walker::flushCalls() {
                 if (program->defined.count(callee)) {
                     todo.push_back(callee);
                 } else if (facts.functions.count(callee)) {
-                    program->report(*file, c.line, code::callBeforeDefinition,
+                    program->report(*file, c.at, code::callBeforeDefinition,
                                     quoted(c.name) + " calls " + quoted(callee) +
                                         ", which runs before its definition" +
                                         definedWhere(callee) + stops + std::string(callee) +
@@ -375,7 +376,7 @@ void Walker::endLoop() {
             return std::find(loop.fed.begin(), loop.fed.end(), name) != loop.fed.end();
         });
     if (!endsOnInput) return;
-    program->report(*file, loop.line, code::endlessInput,
+    program->report(*file, loop.at, code::endlessInput,
                     "this loop reads input() but never compares anything with \"\": at the end of "
                     "the input, input() gives \"\" every time, and the loop never ends");
 }

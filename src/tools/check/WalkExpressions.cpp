@@ -44,16 +44,16 @@ Shape Walker::expression(const Node& node) {
         return boolShape();
     case Kind::FuncCall: {
         const auto& c = node.as<FuncCallNode>();
-        return call(c.name, arguments(c.args), node.line);
+        return call(c.name, arguments(c.args), node.offset);
     }
     case Kind::PostInc:
         increment(node.as<PostIncNode>());
         return intShape();
     case Kind::VarAccess:
-        return read(node.as<VarAccessNode>().name, node.line);
+        return read(node.as<VarAccessNode>().name, node.offset);
     case Kind::ArrayGet: {
         const auto& get = node.as<ArrayGetNode>();
-        array(get.name, node.line);
+        array(get.name, node.offset);
         index(expression(*get.index), *get.index, node, get.name);
         return {};
     }
@@ -105,10 +105,10 @@ size_t Walker::arguments(const NodeList& args) {
 
 // The operator's token lies just before the right operand's first token and the parentheses that
 // open it; a negation's and an increment's are found from where their node starts.
-int32_t Walker::operatorLine(const Node& node) const {
-    if (node.kind == Kind::PostInc) return tokenOf(node, 1).line;
+uint64_t Walker::operatorAt(const Node& node) const {
+    if (node.kind == Kind::PostInc) return offsetOf(tokenOf(node, 1));
     const auto& op = node.as<BinOpNode>();
-    if (op.negation) return node.line;
+    if (op.negation) return node.offset;
     size_t at = reader->at(op.right->offset);
     if (!reader->token(at)) throw Abort{};
     const Token* t = nullptr;
@@ -116,7 +116,7 @@ int32_t Walker::operatorLine(const Node& node) const {
         if (at == 0) throw Abort{};
         t = reader->token(--at);
     } while (t->type == TokenType::LParen);
-    return t->line;
+    return offsetOf(*t);
 }
 
 } // namespace zivorev::check

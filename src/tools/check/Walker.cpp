@@ -39,7 +39,7 @@ bool Walker::run() {
     } catch (const Abort&) {
         return false;
     } catch (const std::bad_alloc&) {
-        program->report(*file, own ? own->current().line : 1, code::outOfMemory,
+        program->report(*file, own ? own->offsetOf(own->current()) : 0, code::outOfMemory,
                         "Out of memory: the rest of this file could not be checked",
                         Severity::Error);
         return false;
@@ -81,9 +81,9 @@ bool Walker::takeGathered() {
     }
     for (const Gathered::Step& step : gathered.steps) {
         if (step.include)
-            program->include(*file, step.name, step.line);
+            program->include(*file, step.name, step.at);
         else
-            facts.definedAt.try_emplace(step.name, file, step.line);
+            facts.definedAt.try_emplace(step.name, file, step.at);
     }
     return gathered.complete;
 }
@@ -114,11 +114,11 @@ void Walker::dropping(const Node& node, const char* what, std::string_view name)
         statement += quoted(name);
     }
     if (frames.empty())
-        program->report(*file, node.line, code::droppedByInclude,
+        program->report(*file, node.offset, code::droppedByInclude,
                         statement + " never runs: an included file keeps only declarations, "
                                     "functions and return statements");
     else
-        program->report(*file, node.line, code::droppedByInclude,
+        program->report(*file, node.offset, code::droppedByInclude,
                         "function " + quoted(frames.back().name) + " loses " + statement +
                             " when its file is included: inside it, only declarations and return "
                             "statements run");
@@ -131,9 +131,9 @@ void Walker::statement(const Node& node) {
     case Kind::Include:
         // An include acts while it is parsed, wherever it stands.
         if (checking())
-            program->include(*file, node.as<IncludeNode>().name, node.line);
+            program->include(*file, node.as<IncludeNode>().name, node.offset);
         else
-            record->steps.push_back({true, keep(node.as<IncludeNode>().name), node.line});
+            record->steps.push_back({true, keep(node.as<IncludeNode>().name), node.offset});
         break;
     case Kind::Using:
         break;
@@ -179,7 +179,7 @@ void Walker::statement(const Node& node) {
         const auto& assign = node.as<VarAssignNode>();
         dropping(node, "the assignment to", assign.name);
         const Shape value = expression(*assign.expr);
-        write(assign.name, value, node.line, inForHeader ? "loops over" : "assigns to");
+        write(assign.name, value, node.offset, inForHeader ? "loops over" : "assigns to");
         break;
     }
     case Kind::FuncCall: {
@@ -192,7 +192,7 @@ void Walker::statement(const Node& node) {
             dropping(node, "this vok statement", {});
         } else {
             dropping(node, "the call of", c.name);
-            call(c.name, arguments(c.args), node.line);
+            call(c.name, arguments(c.args), node.offset);
         }
         break;
     }
@@ -224,7 +224,7 @@ void Walker::globalDeclaration(const VarDeclNode& node) {
     } else {
         const Token& typeToken = tokenOf(node, 1);
         if (typeToken.type != TokenType::KwVoid && checking())
-            program->report(*file, typeToken.line, code::notAType,
+            program->report(*file, offsetOf(typeToken), code::notAType,
                             quoted(typeToken.text) + " is no type: the global " +
                                 quoted(node.name) + " gets no type and acts as an int");
     }
@@ -239,7 +239,7 @@ void Walker::functionDefinition(const FuncDefNode& def) {
         if (checking()) {
             const Token& typeToken = tokenOf(param.offset);
             if (!isTypeKeyword(typeToken.type))
-                program->report(*file, typeToken.line, code::notAType,
+                program->report(*file, offsetOf(typeToken), code::notAType,
                                 quoted(param.type) + " is no type: parameter " +
                                     quoted(param.name) + " of " + quoted(name) +
                                     " takes it as its type name and acts as an int");
@@ -284,20 +284,20 @@ void Walker::functionDefinition(const FuncDefNode& def) {
         if (known == facts.functions.end()) known = facts.functions.try_emplace(keep(name)).first;
         known->second.insert(def.params.size());
         // Where the name stands, which may be below the type.
-        record->steps.push_back({false, known->first, tokenOf(def, 1).line});
+        record->steps.push_back({false, known->first, offsetOf(tokenOf(def, 1))});
     }
 }
 
 void Walker::returnStatement(const ReturnNode& node) {
     if (node.expr) expression(*node.expr);
     if (checking() && live() && frames.empty())
-        program->report(*file, node.line, code::returnOutsideFunction,
+        program->report(*file, node.offset, code::returnOutsideFunction,
                         "return outside any function: the run stops here with \"Runtime Error: "
                         "return outside a function\"");
 }
 
 void Walker::whileStatement(const WhileNode& node) {
-    loops.emplace_back(node.line);
+    loops.emplace_back(node.offset);
     // `while (true)` as written, not a condition that only turns out true.
     const Node& condition = *node.condition;
     loops.back().forever = condition.kind == Kind::Bool && condition.as<BoolNode>().value &&
@@ -311,7 +311,7 @@ void Walker::whileStatement(const WhileNode& node) {
 }
 
 void Walker::forStatement(const ForNode& node) {
-    loops.emplace_back(node.line);
+    loops.emplace_back(node.offset);
     const bool outer = inForHeader;
     if (node.init) {
         inForHeader = true;
@@ -333,7 +333,7 @@ void Walker::forStatement(const ForNode& node) {
         if (node.update->kind == Kind::VarAssign) {
             const auto& assign = node.update->as<VarAssignNode>();
             const Shape value = expression(*assign.expr);
-            write(assign.name, value, assign.line, "loops over");
+            write(assign.name, value, assign.offset, "loops over");
         } else {
             expression(*node.update);
         }
@@ -351,7 +351,7 @@ void Walker::ifStatement(const IfNode& node) {
 
 void Walker::arraySet(const ArraySetNode& node) {
     dropping(node, "the set of array", node.name);
-    array(node.name, node.line);
+    array(node.name, node.offset);
     index(expression(*node.index), *node.index, node, node.name);
     expression(*node.expr);
 }

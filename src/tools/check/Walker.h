@@ -39,7 +39,7 @@ public:
 private:
     struct Write {
         std::string_view name;
-        int32_t line;
+        uint64_t at;
         const char* what; // "assigns to", "increments", "loops over"
     };
     // A function body being walked: what it declares and what it writes.
@@ -51,8 +51,8 @@ private:
     };
     // A loop being walked, for the one that reads console input without ever testing for its end.
     struct Loop {
-        explicit Loop(int32_t line) : line(line) {}
-        int32_t line;
+        explicit Loop(uint64_t at) : at(at) {}
+        uint64_t at;
         bool forever = false;                 // while (true), or for without a condition
         std::vector<std::string_view> tested; // the names its condition reads
         std::vector<std::string_view> fed;    // the names it stores input() in
@@ -63,7 +63,7 @@ private:
     struct PendingCall {
         std::string_view name;
         size_t args;
-        int32_t line;
+        uint64_t at;
     };
 
     bool checking() const { return record == nullptr; }
@@ -78,8 +78,9 @@ private:
     const Token& tokenOf(const syntax::Node& node, size_t after = 0) const {
         return tokenOf(node.offset, after);
     }
-    // The line of the operator token of a binary operation or of an increment.
-    int32_t operatorLine(const syntax::Node& node) const;
+    // Where the operator token of a binary operation or of an increment starts.
+    uint64_t operatorAt(const syntax::Node& node) const;
+    uint64_t offsetOf(const Token& t) const { return reader->offsetOf(t); }
     // A name to keep beyond the tree it was read from.
     std::string_view keep(std::string_view name);
     NameFacts& factsOf(std::string_view name);
@@ -103,12 +104,12 @@ private:
     void compare(const syntax::BinOpNode& op, const Shape& left, const Shape& right);
     void conversion(const syntax::Node& op, std::string_view opText, const Shape& value,
                     Conversion c);
-    Shape call(std::string_view name, size_t args, int32_t line);
-    Shape read(std::string_view name, int32_t line);
+    Shape call(std::string_view name, size_t args, uint64_t at);
+    Shape read(std::string_view name, uint64_t at);
     void declare(std::string_view name, Ty type, const Shape& value, bool global);
-    void write(std::string_view name, const Shape& value, int32_t line, const char* what);
+    void write(std::string_view name, const Shape& value, uint64_t at, const char* what);
     void increment(const syntax::PostIncNode& node);
-    void array(std::string_view name, int32_t line);
+    void array(std::string_view name, uint64_t at);
     void index(const Shape& value, const syntax::Node& indexNode, const syntax::Node& access,
                std::string_view name);
     // Records a value stored under a name, in the gather phase.

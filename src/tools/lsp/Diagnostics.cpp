@@ -27,29 +27,21 @@ bool writeFile(const std::string& path, const std::string& text) {
     return ::close(fd) == 0 && ok;
 }
 
-// The bytes a finding on line `line` (as the lexer counts lines) covers: its tokens on that line,
-// from the first to the last; where the line has no token, the whole physical line it stands on.
+// The bytes a finding on the physical line `line` covers: the tokens that start on that line, from
+// the first to the last; where none does, the whole line.
 Span lineSpan(const SourceFile& file, int32_t line) {
-    const auto& tokens = file.tokens;
-    const auto first = std::lower_bound(tokens.begin(), tokens.end(), line,
-                                        [](const Token& t, int32_t l) { return t.line < l; });
-    size_t i = size_t(first - tokens.begin());
+    const size_t physical = std::min(size_t(std::max(line, 1) - 1), file.lines.count() - 1);
+    const uint64_t start = file.lines.lineStart(physical), end = file.lines.lineEnd(physical);
+    const auto& begins = file.begins;
     // The EndOfFile token stands on the last line but covers nothing there.
-    if (i < tokens.size() && tokens[i].line == line && tokens[i].type != TokenType::EndOfFile) {
-        size_t j = i;
-        while (j + 1 < tokens.size() && tokens[j + 1].line == line &&
-               tokens[j + 1].type != TokenType::EndOfFile)
-            ++j;
-        return {file.begins[i], file.ends[j]};
-    }
-    // Count on from the token before: physical lines past it are lexer lines too.
-    size_t physical = size_t(std::max(line, 1) - 1);
-    if (i > 0) {
-        const uint32_t before = file.lineOf(file.begins[i - 1]) - 1;
-        physical = before + size_t(line - tokens[i - 1].line);
-    }
-    physical = std::min(physical, file.lines.count() - 1);
-    return {file.lines.lineStart(physical), file.lines.lineEnd(physical)};
+    const size_t tokens = file.tokens.empty() ? 0 : std::min(begins.size(), file.tokens.size() - 1);
+    const size_t first = size_t(
+        std::lower_bound(begins.begin(), begins.begin() + long(tokens), start) - begins.begin());
+    size_t last = first;
+    while (last < tokens && begins[last] < end)
+        ++last;
+    if (last == first) return {start, end};
+    return {begins[first], file.ends[last - 1]};
 }
 
 } // namespace
@@ -92,10 +84,10 @@ std::vector<Diagnostic> diagnose(const Analysis& analysis, const std::string& sc
     };
 
     std::vector<Diagnostic> out;
-    std::set<std::tuple<const SourceFile*, int32_t, std::string_view, std::string>> seen;
+    std::set<std::tuple<const SourceFile*, int32_t, int32_t, std::string_view, std::string>> seen;
     for (const check::Finding& f : findings) {
         const SourceFile* file = fileFor(f.file);
-        if (!file || !seen.emplace(file, f.line, f.code, f.message).second) continue;
+        if (!file || !seen.emplace(file, f.line, f.column, f.code, f.message).second) continue;
         Diagnostic d;
         d.uri = file->uri;
         d.file = file;
