@@ -63,7 +63,17 @@ void reportError(const std::string& message, const ScriptError* where = nullptr)
         }
         if (!detailed) {
             std::fprintf(stderr, "  at line %ld", long(where->line));
-            if (where->file != 0) std::fprintf(stderr, " of %s", sourceFile(where->file).c_str());
+            if (where->file != 0) {
+                std::fputs(" of ", stderr);
+                // As the report's other lines show them: a byte that does not print as \xNN.
+                for (const char ch : sourceFile(where->file)) {
+                    const auto c = static_cast<unsigned char>(ch);
+                    if (c < 0x20 || c == 0x7f)
+                        std::fprintf(stderr, "\\x%02x", c);
+                    else
+                        std::fputc(ch, stderr);
+                }
+            }
             std::fputc('\n', stderr);
         }
     }

@@ -231,6 +231,23 @@ def hints(zivorev, check, env, failures):
                 failures.append(f"checker on {script!r}:\n  got  {found!r}\n  want {want!r}")
 
 
+def unreadable_again(zivorev, env, failures):
+    """An included pipe cannot be read again for the report: the place is the line, and the file's
+    name shows its bytes that do not print escaped."""
+    with tempfile.TemporaryDirectory() as work:
+        name = "p\x1b.vok"
+        os.mkfifo(os.path.join(work, name))
+        write(work, {"main.vok": f'include("{name}");\nprint(f());\n'})
+        run = subprocess.Popen([zivorev, "main.vok"], cwd=work, stderr=subprocess.PIPE, env=env,
+                               stdout=subprocess.DEVNULL)
+        with open(os.path.join(work, name), "w") as f:
+            f.write("int f() {\n    return nope;\n}\n")
+        got = run.communicate(timeout=60)[1].decode()
+        want = "Runtime Error: Variable 'nope' not found!\n  at line 2 of ./p\\x1b.vok\n"
+        if got != want:
+            failures.append(f"an included pipe:\n  got  {got!r}\n  want {want!r}")
+
+
 def main():
     zivorev = os.path.abspath(sys.argv[1])
     check = os.path.abspath(sys.argv[2])
@@ -245,6 +262,7 @@ def main():
             if got != want:
                 failures.append(f"{what}:\n  got  {got!r}\n  want {want!r}")
     hints(zivorev, check, env, failures)
+    unreadable_again(zivorev, env, failures)
     with tempfile.TemporaryDirectory() as work:
         write(work, CASES[0][1])
         coloured = on_terminal(zivorev, work, env)

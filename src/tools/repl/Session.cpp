@@ -275,7 +275,8 @@ void Session::report(const ScriptError& error) {
         // The details begin with the place; without them, the line the message was raised on.
         if (details.empty()) {
             out += "  at line " + std::to_string(error.line);
-            if (error.file != entryFile && error.file != 0) out += " of " + sourceFile(error.file);
+            if (error.file != entryFile && error.file != 0)
+                out += " of " + printable(sourceFile(error.file));
             out += "\n";
         }
         out += details;
