@@ -181,6 +181,18 @@ HINTS = [
     ("array items 2;\nprint(get(itmes, 0));\n", "2:1", "did you mean `items`?"),
     ("int x = 1;\nprint(zzzz);\n", "2:1", None),
 ]
+# A conversion that fails: the checker says it as the interpreter's hint does, with the same
+# words for the kind of number. (written, the interpreter's hint, the checker's finding)
+CONVERSIONS = [
+    ('print("a" - 1);\n', "'-' could not read \"a\" as an integer",
+     "main.vok:1:11: warning ZV104: '-' cannot read the text \"a\" as an integer: the run stops "
+     "here"),
+    ("bool ok = true;\nif (ok == true) {\n}\n", "'==' could not read \"true\" as a number",
+     "main.vok:2:8: warning ZV104: '==' cannot read the bool 'ok' (true or false) as a number: the "
+     "run stops here"),
+]
+
+
 def write(folder, files):
     for name, text in files.items():
         with open(os.path.join(folder, name), "w") as f:
@@ -231,6 +243,21 @@ def hints(zivorev, check, env, failures):
                 failures.append(f"checker on {script!r}:\n  got  {found!r}\n  want {want!r}")
 
 
+def conversions(zivorev, check, env, failures):
+    for script, hint, finding in CONVERSIONS:
+        with tempfile.TemporaryDirectory() as work:
+            write(work, {"main.vok": script})
+            lines = subprocess.run(
+                [zivorev, "main.vok"], cwd=work, capture_output=True, env=env, timeout=60
+            ).stderr.decode().split("\n")
+            found = subprocess.run(
+                [check, "main.vok"], cwd=work, capture_output=True, timeout=60
+            ).stdout.decode()
+            if f"  {hint}" not in lines or found != finding + "\n":
+                failures.append(f"conversion {script!r}:\n  got  {lines!r}, {found!r}\n"
+                                f"  want {hint!r}, {finding!r}")
+
+
 def unreadable_again(zivorev, env, failures):
     """An included pipe cannot be read again for the report: the place is the line, and the file's
     name shows its bytes that do not print escaped."""
@@ -262,6 +289,7 @@ def main():
             if got != want:
                 failures.append(f"{what}:\n  got  {got!r}\n  want {want!r}")
     hints(zivorev, check, env, failures)
+    conversions(zivorev, check, env, failures)
     unreadable_again(zivorev, env, failures)
     with tempfile.TemporaryDirectory() as work:
         write(work, CASES[0][1])

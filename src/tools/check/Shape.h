@@ -38,10 +38,6 @@ inline Shape intShape() {
 
 enum class Conversion { Stoi, Stod };
 
-inline std::string_view conversionName(Conversion c) {
-    return c == Conversion::Stoi ? "stoi" : "stod";
-}
-
 // True when converting a value of this shape must fail.
 bool mustFail(const Shape& shape, Conversion conversion);
 

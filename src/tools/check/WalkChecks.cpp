@@ -30,12 +30,13 @@ NameFacts& Walker::factsOf(std::string_view name) {
     return names[keep(name)];
 }
 
-void Walker::conversion(const syntax::Node& op, std::string_view how, const Shape& value,
-                        Conversion c) {
-    std::string stops(how.empty() ? conversionName(c) : how);
+// Said as the interpreter's report says it, in words: an integer for stoi, a number for stod or
+// where either may apply.
+void Walker::conversion(const syntax::Node& op, bool eitherWay, const Shape& value, Conversion c) {
+    const bool integer = !eitherWay && c == Conversion::Stoi;
     program->report(*file, operatorAt(op), code::failedConversion,
-                    quoted(operatorText(op)) + " reads " + describe(value) +
-                        " as a number, which fails: the run stops with \"" + stops + "\"");
+                    quoted(operatorText(op)) + " cannot read " + describe(value) +
+                        (integer ? " as an integer" : " as a number") + ": the run stops here");
 }
 
 Shape Walker::arithmetic(const syntax::Node& op, const Shape& left, const Shape& right) {
@@ -58,9 +59,9 @@ Shape Walker::arithmetic(const syntax::Node& op, const Shape& left, const Shape&
         const Conversion c = floating ? Conversion::Stod : Conversion::Stoi;
         if (report) {
             if (mustFail(left, c))
-                conversion(op, {}, left, c);
+                conversion(op, false, left, c);
             else if (mustFail(right, c))
-                conversion(op, {}, right, c);
+                conversion(op, false, right, c);
             else if (!floating && (opText == "/" || opText == "%") && integerOf(right) == 0)
                 division(op, right);
         }
@@ -73,9 +74,9 @@ Shape Walker::arithmetic(const syntax::Node& op, const Shape& left, const Shape&
             return mustFail(s, Conversion::Stoi) && mustFail(s, Conversion::Stod);
         };
         if (both(left))
-            conversion(op, "stoi\" or \"stod", left, Conversion::Stoi);
+            conversion(op, true, left, Conversion::Stoi);
         else if (both(right))
-            conversion(op, "stoi\" or \"stod", right, Conversion::Stoi);
+            conversion(op, true, right, Conversion::Stoi);
     }
     return {};
 }
@@ -119,9 +120,9 @@ void Walker::compare(const syntax::BinOpNode& op, const Shape& left, const Shape
     // With one side surely no string, both sides are read as numbers.
     if (!number(left) && !number(right)) return;
     if (mustFail(left, Conversion::Stod))
-        conversion(op, {}, left, Conversion::Stod);
+        conversion(op, false, left, Conversion::Stod);
     else if (mustFail(right, Conversion::Stod))
-        conversion(op, {}, right, Conversion::Stod);
+        conversion(op, false, right, Conversion::Stod);
 }
 
 Shape Walker::call(std::string_view name, size_t args, uint64_t at) {
@@ -244,7 +245,7 @@ void Walker::increment(const syntax::PostIncNode& op) {
     const uint64_t at = operatorAt(op);
     const Shape value = read(name, at);
     if (value.name.empty()) return; // declared nowhere: reported by the read
-    if (mustFail(value, Conversion::Stoi)) conversion(op, {}, value, Conversion::Stoi);
+    if (mustFail(value, Conversion::Stoi)) conversion(op, false, value, Conversion::Stoi);
     if (!frames.empty()) frames.back().writes.push_back({name, at, what});
 }
 
@@ -264,8 +265,8 @@ void Walker::index(const Shape& value, const syntax::Node& indexNode, const synt
     if (!checking() || !live()) return;
     if (mustFail(value, Conversion::Stoi)) {
         program->report(*file, offsetOf(tokenOf(access, 4)), code::failedConversion,
-                        "an array index reads " + describe(value) +
-                            " as a number, which fails: the run stops with \"stoi\"");
+                        "an array index cannot read " + describe(value) +
+                            " as an integer: the run stops here");
         return;
     }
     if (!whole() || value.ty == Ty::Float) return;

@@ -102,8 +102,8 @@ private:
 
     Shape arithmetic(const syntax::Node& op, const Shape& left, const Shape& right);
     void compare(const syntax::BinOpNode& op, const Shape& left, const Shape& right);
-    void conversion(const syntax::Node& op, std::string_view opText, const Shape& value,
-                    Conversion c);
+    // `eitherWay`: stoi or stod, whichever the operands' types pick.
+    void conversion(const syntax::Node& op, bool eitherWay, const Shape& value, Conversion c);
     Shape call(std::string_view name, size_t args, uint64_t at);
     Shape read(std::string_view name, uint64_t at);
     void declare(std::string_view name, Ty type, const Shape& value, bool global);
