@@ -4,6 +4,7 @@
 #include "Include.h"
 #include "Lexer.h"
 #include "Spelling.h"
+#include "Utf8.h"
 #include "functions/Builtins.h"
 
 #include <algorithm>
@@ -30,26 +31,6 @@ size_t literalWidth(std::string_view text, size_t at, bool* closed = nullptr) {
     if (closed) *closed = pos < text.size();
     if (pos < text.size()) ++pos;
     return pos - at;
-}
-
-// The length of the well-formed UTF-8 sequence at `at`, or 0: no overlong forms, no surrogates,
-// nothing beyond U+10FFFF.
-size_t utf8Length(std::string_view text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const auto follows = [&](size_t i, unsigned char low, unsigned char high) {
-        return at + i < text.size() && byte(i) >= low && byte(i) <= high;
-    };
-    const unsigned char lead = byte(0);
-    if (lead >= 0xc2 && lead <= 0xdf) return follows(1, 0x80, 0xbf) ? 2 : 0;
-    if (lead >= 0xe0 && lead <= 0xef) {
-        const unsigned char low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
-        return follows(1, low, high) && follows(2, 0x80, 0xbf) ? 3 : 0;
-    }
-    if (lead >= 0xf0 && lead <= 0xf4) {
-        const unsigned char low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
-        return follows(1, low, high) && follows(2, 0x80, 0xbf) && follows(3, 0x80, 0xbf) ? 4 : 0;
-    }
-    return 0;
 }
 
 // One character as a report shows it: `bytes` of the text, shown as `shown`, `columns` wide on a

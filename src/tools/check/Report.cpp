@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include "Utf8.h"
+
 #include <cstdio>
 #include <string>
 
@@ -34,26 +36,6 @@ std::string oneLine(std::string_view text) {
     return out;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0: no overlong forms,
-// no surrogates, nothing beyond U+10FFFF.
-size_t utf8Length(std::string_view text) {
-    const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto follows = [&](size_t i, unsigned char low, unsigned char high) {
-        return i < text.size() && at(i) >= low && at(i) <= high;
-    };
-    const unsigned char lead = at(0);
-    if (lead >= 0xc2 && lead <= 0xdf) return follows(1, 0x80, 0xbf) ? 2 : 0;
-    if (lead >= 0xe0 && lead <= 0xef) {
-        const unsigned char low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
-        return follows(1, low, high) && follows(2, 0x80, 0xbf) ? 3 : 0;
-    }
-    if (lead >= 0xf0 && lead <= 0xf4) {
-        const unsigned char low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
-        return follows(1, low, high) && follows(2, 0x80, 0xbf) && follows(3, 0x80, 0xbf) ? 4 : 0;
-    }
-    return 0;
-}
-
 // JSON text is UTF-8, and scripts are bytes: a byte that is no part of a UTF-8 character (the
 // lexer reports the first byte of a letter it does not take) is shown as the text \xNN.
 std::string jsonString(std::string_view text) {
@@ -62,7 +44,7 @@ std::string jsonString(std::string_view text) {
         const char ch = text[i];
         const auto c = static_cast<unsigned char>(ch);
         if (c >= 0x80) {
-            if (const size_t n = utf8Length(text.substr(i))) {
+            if (const size_t n = zivorev::utf8Length(text, i)) {
                 out.append(text, i, n);
                 i += n - 1;
             } else {
