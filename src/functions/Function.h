@@ -18,27 +18,24 @@ struct FuncParam {
     Type kind;        // `type`, as the operators see it
 };
 
-// How a call binds its parameters and puts back what they and its body hide.
-enum class CallKind : uint8_t {
-    Depth,        // no parameters, a body that declares nothing: only the depth changes
-    Params,       // distinct parameters, swapped with what they hide; a body that declares nothing
-    ParamsScoped, // the same, and the saved bindings of what the body declares
-    Scoped, // parameters declared in order (two share a name), or none and a body that declares
-};
-
 struct Function {
     std::string returnType;
     Symbol name;
     std::vector<FuncParam> params;
     Chunk body;
 
-    // Fixed when the definition is registered.
+    // Fixed when the definition is registered: how a call binds its parameters and puts back
+    // what they and the body hide.
     uint32_t arity = 0;
     bool distinctParams = true;     // no two parameters share a name
-    bool declares = false;          // the body may declare, at any depth: the call must save marks
+    bool declares = false;          // the body may declare, at any depth
     std::vector<Binding*> bindings; // the parameters', in order
     std::vector<Type> kinds;        // and their types, as the operators see them
-    CallKind kind = CallKind::Depth;
+    // Distinct parameters are swapped with the bindings they hide (this many, the arity or 0).
+    uint32_t swapped = 0;
+    // The call takes marks on the saved bindings: the body declares, or two parameters share a
+    // name and are declared in order, the later replacing the earlier.
+    bool scoped = false;
 };
 
 } // namespace zivorev

@@ -69,10 +69,10 @@ struct Function;
     X(ArraySet)  /* element a of the array of binding p = b                                    */  \
     X(ToInt)     /* R[d] = a converted to an integer for the built-in named by n               */  \
     X(Builtin)   /* R[d] = built-in p of the n arguments from register a                       */  \
-    X(CallCheck) /* the function of binding p must be there and take n arguments              */   \
-    X(Call)      /* R[d] = the function of binding p, on the n arguments from register a       */  \
+    X(CallCheck) /* the function of binding p must be there and take n arguments, one deeper */    \
+    X(Call)      /* R[d] = the function of binding p, checked, on the n arguments from a       */  \
     X(Input)     /* R[d] = a line of standard input                                            */  \
-    X(Step)      /* a loop pass or call: counted when sandboxed; interrupts are taken here    */  \
+    X(Step)      /* a loop pass or call: counted when sandboxed; interrupts are taken here    */   \
     X(Return)    /* ends the call with the value a                                             */  \
     X(ReturnTop) /* a `return` outside any function: an error                                 */   \
     X(Halt)      /* ends the chunk with the value a (an expression's)                          */
@@ -159,6 +159,13 @@ struct Chunk {
     std::vector<Place> places;
     std::deque<Value> constants; // a deque: instructions point at them
     uint32_t registers = 0;
+    // Calls whose Call makes the check a CallCheck makes elsewhere, since their arguments can
+    // neither print nor change anything: the arguments' code runs from `start` up to the Call at
+    // `call`. In the order of `start`.
+    struct LateCheck {
+        uint32_t start, call;
+    };
+    std::vector<LateCheck> lateChecks;
 
     // Writes the code out, one instruction a line with its source line, for readers of what the
     // compiler chose.

@@ -46,6 +46,39 @@ bool readInPlace(const syntax::Node& e) {
     }
 }
 
+// Whether running `e` can neither print, read, call nor change anything: it can only give a value
+// or fail. Such arguments may run before their call's check, which then fails only where it
+// would have failed first. Walked without recursion, for operator chains of any depth.
+bool onlyReads(const syntax::Node& e) {
+    std::vector<const syntax::Node*> pending{&e};
+    while (!pending.empty()) {
+        const syntax::Node& n = *pending.back();
+        pending.pop_back();
+        switch (n.kind) {
+        case Kind::Number:
+        case Kind::String:
+        case Kind::Bool:
+        case Kind::VarAccess:
+            break;
+        case Kind::BinOp: {
+            const auto& op = n.as<syntax::BinOpNode>();
+            if (op.left) pending.push_back(op.left.get());
+            if (op.right) pending.push_back(op.right.get());
+            break;
+        }
+        case Kind::Not:
+            pending.push_back(n.as<syntax::NotNode>().operand.get());
+            break;
+        case Kind::ArrayGet:
+            pending.push_back(n.as<syntax::ArrayGetNode>().index.get());
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 // The opcode of `op` for operands of the given kinds; the shapes are laid out R R, R P, P R, P P.
 Opcode shaped(Opcode first, const Operand& l, const Operand& r) {
     const int shape = (l.isReg() ? 0 : 2) + (r.isReg() ? 0 : 1);
@@ -385,11 +418,21 @@ void Compiler::call(const syntax::FuncCallNode& c, uint32_t dst) {
     Binding& name = bind(c.name);
     const uint16_t argc = uint16_t(c.args.size());
     const BuiltinFn builtin = findBuiltin(c.name, c.args.size());
-    // The function is looked up before its arguments run: an unknown name fails first.
+    // The function is looked up before its arguments run: an unknown name fails first. Call
+    // checks it again; when the arguments only read, that check alone does, and an error they
+    // raise gives way to the check's (Vm::execute).
+    size_t late = SIZE_MAX;
     if (!builtin) {
         // A call counts as a step already; only an interruptible run needs one more look.
         if (interruptChecks) emit(instr(Opcode::Step));
-        emit(instr(Opcode::CallCheck, 0, argc, noReg, {}, {}, &name));
+#ifndef ZIVOREV_FUZZING // where a call counts against the step budget before its arguments
+        if (std::all_of(c.args.begin(), c.args.end(),
+                        [](const syntax::NodePtr& a) { return onlyReads(*a); })) {
+            late = chunk.lateChecks.size();
+            chunk.lateChecks.push_back({here(), 0});
+        }
+#endif
+        if (late == SIZE_MAX) emit(instr(Opcode::CallCheck, 0, argc, noReg, {}, {}, &name));
     }
     const uint32_t mark = top;
     const uint32_t base = top;
@@ -407,6 +450,7 @@ void Compiler::call(const syntax::FuncCallNode& c, uint32_t dst) {
                    reinterpret_cast<void*>(builtin)));
     else
         emit(instr(Opcode::Call, 0, argc, target, Operand::reg(base), {}, &name));
+    if (late != SIZE_MAX) chunk.lateChecks[late].call = here() - 1;
     top = mark;
 }
 
@@ -679,10 +723,8 @@ void defineFunction(const syntax::FuncDefNode& def, Context& context) {
     }
     fn->arity = uint32_t(fn->params.size());
     fn->declares = mayDeclare(*def.body);
-    if (fn->arity > 0 && fn->distinctParams)
-        fn->kind = fn->declares ? CallKind::ParamsScoped : CallKind::Params;
-    else
-        fn->kind = fn->arity == 0 && !fn->declares ? CallKind::Depth : CallKind::Scoped;
+    fn->swapped = fn->distinctParams ? fn->arity : 0;
+    fn->scoped = fn->declares || !fn->distinctParams;
     Compiler(fn->body, context).function(*def.body);
     name.function = std::move(fn);
 }

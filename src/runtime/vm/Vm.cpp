@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <sys/resource.h>
 #include <type_traits>
 #include <unistd.h>
@@ -247,7 +248,7 @@ void Vm::makeRoom(uint32_t registerCount) {
 }
 
 inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, const Instr* resume,
-                        Value* base, uint32_t result) {
+                        Value* base) {
     const uint32_t count = fn.body.registers;
     if (!frameStore.fits(1) || !registers.fits(count)) [[unlikely]]
         makeRoom(count);
@@ -257,94 +258,97 @@ inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, con
     f.resume = resume;
     f.base = base;
     f.registers = regs;
+    f.fn = &fn;
     f.outer = top;
-    f.registerCount = count;
-    f.result = result;
-    f.kind = fn.kind;
     top = &f;
-    if (fn.kind == CallKind::Params || fn.kind == CallKind::ParamsScoped) [[likely]] {
-        // Each parameter hides its name's binding: the hidden values go into the argument
-        // registers, and come back from there when the call ends.
-        const uint32_t n = fn.arity;
-        Binding* const* const bindings = fn.bindings.data();
-        const Type* const kinds = fn.kinds.data();
-        f.params = {context.paramFrames, args, bindings, n, context.depth + 1};
-        context.paramFrames = &f.params;
-        // Most functions take few parameters: those are bound without a loop.
-        switch (n) {
-        case 3:
-            args[2].setType(kinds[2]);
-            swap(args[2], bindings[2]->var);
-            [[fallthrough]];
-        case 2:
-            args[1].setType(kinds[1]);
-            swap(args[1], bindings[1]->var);
-            [[fallthrough]];
-        case 1:
-            args[0].setType(kinds[0]);
-            swap(args[0], bindings[0]->var);
-            break;
-        default:
-            for (uint32_t i = 0; i < n; ++i) {
-                args[i].setType(kinds[i]);
-                swap(args[i], bindings[i]->var);
-            }
+    // Each parameter hides its name's binding: the hidden values go into the argument registers,
+    // and come back from there when the call ends.
+    const uint32_t n = fn.swapped;
+    Binding* const* const bindings = fn.bindings.data();
+    const Type* const kinds = fn.kinds.data();
+    f.params = {context.paramFrames, args, bindings, n, context.depth + 1};
+    context.paramFrames = &f.params;
+    // Most functions take few parameters: those are bound without a loop.
+    switch (n) {
+    case 0:
+        break;
+    case 3:
+        args[2].setType(kinds[2]);
+        swap(args[2], bindings[2]->var);
+        [[fallthrough]];
+    case 2:
+        args[1].setType(kinds[1]);
+        swap(args[1], bindings[1]->var);
+        [[fallthrough]];
+    case 1:
+        args[0].setType(kinds[0]);
+        swap(args[0], bindings[0]->var);
+        break;
+    default:
+        for (uint32_t i = 0; i < n; ++i) {
+            args[i].setType(kinds[i]);
+            swap(args[i], bindings[i]->var);
         }
-        if (fn.kind == CallKind::ParamsScoped) f.marks = context.marks();
+    }
+    if (fn.scoped) [[unlikely]] {
+        f.marks = context.marks();
         ++context.depth;
-    } else if (fn.kind == CallKind::Depth) {
-        ++context.depth;
+        if (!fn.distinctParams) [[unlikely]]
+            bindInOrder(fn, args);
     } else {
-        bindInScope(f, fn, args);
+        ++context.depth;
     }
     return regs;
 }
 
-void Vm::bindInScope(Frame& f, const Function& fn, Value* args) {
-    // Two parameters of one name: bound in order, the later replacing the earlier.
-    f.marks = context.marks();
-    ++context.depth;
+void Vm::bindInOrder(const Function& fn, Value* args) {
     for (uint32_t i = 0; i < fn.arity; ++i)
         context.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(args[i]));
 }
 
-void Vm::restoreScope(Frame& f) noexcept {
-    context.restore(f.marks);
-}
-
 inline void Vm::leave() noexcept {
     Frame& f = *top;
-    if (f.kind == CallKind::Scoped || f.kind == CallKind::ParamsScoped) [[unlikely]]
-        restoreScope(f);
+    const Function& fn = *f.fn;
+    if (fn.scoped) [[unlikely]]
+        context.restore(f.marks);
     --context.depth;
-    if (f.kind == CallKind::Params || f.kind == CallKind::ParamsScoped) [[likely]] {
-        // The hidden values go back; the argument registers keep the parameters' last ones,
-        // for the caller to let go of with its other registers.
-        Binding* const* const bindings = f.params.bindings;
-        Value* const hidden = f.params.hidden;
-        switch (f.params.count) {
-        case 3:
-            swap(bindings[2]->var, hidden[2]);
-            [[fallthrough]];
-        case 2:
-            swap(bindings[1]->var, hidden[1]);
-            [[fallthrough]];
-        case 1:
-            swap(bindings[0]->var, hidden[0]);
-            break;
-        default:
-            for (uint32_t i = f.params.count; i-- > 0;)
-                swap(bindings[i]->var, hidden[i]);
-        }
-        context.paramFrames = f.params.outer;
+    // The hidden values go back; the argument registers keep the parameters' last ones, for the
+    // caller to let go of with its other registers.
+    Binding* const* const bindings = f.params.bindings;
+    Value* const hidden = f.params.hidden;
+    switch (f.params.count) {
+    case 0:
+        break;
+    case 3:
+        swap(bindings[2]->var, hidden[2]);
+        [[fallthrough]];
+    case 2:
+        swap(bindings[1]->var, hidden[1]);
+        [[fallthrough]];
+    case 1:
+        swap(bindings[0]->var, hidden[0]);
+        break;
+    default:
+        for (uint32_t i = f.params.count; i-- > 0;)
+            swap(bindings[i]->var, hidden[i]);
     }
+    context.paramFrames = f.params.outer;
     Value* const regs = f.registers;
-    const uint32_t count = f.registerCount;
+    const uint32_t count = fn.body.registers;
     for (uint32_t i = 0; i < count; ++i)
         regs[i].dropText();
-    registers.give(f.registerCount);
+    registers.give(count);
     top = f.outer;
     frameStore.give(1);
+}
+
+void Vm::check(const Instr& call) const {
+    const Binding& b = *static_cast<const Binding*>(call.p);
+    const Function* fn = b.function.get();
+    if (!fn || fn->arity != call.n) [[unlikely]]
+        badCall(fn, b.name);
+    if (context.depth >= maxCallDepth) [[unlikely]]
+        stackOverflow();
 }
 
 Value Vm::run(const Chunk& chunk) {
@@ -586,20 +590,20 @@ Value Vm::execute(const Chunk& start, Value* regs) {
         CASE(CallCheck) {
             const Binding& b = *static_cast<const Binding*>(pc->p);
             const Function* fn = b.function.get();
-            if (!fn || fn->arity != pc->n) [[unlikely]]
-                badCall(fn, b.name);
-            if (context.depth >= maxCallDepth) [[unlikely]]
-                stackOverflow();
+            if (!fn || fn->arity != pc->n || context.depth >= maxCallDepth) [[unlikely]]
+                check(*pc);
             countStep();
             NEXT();
         }
         CASE(Call) {
-            // Definitions change only while statements are parsed: the function CallCheck saw
-            // is the one to run.
-            const Function& fn = *static_cast<const Binding*>(pc->p)->function;
-            r = enter(fn, &reg(r, pc->a), chunk, pc + 1, r, pc->d);
-            chunk = &fn.body;
-            pc = fn.body.code.data();
+            // Definitions change only while statements are parsed, so a CallCheck before the
+            // arguments saw this function; without one, the check is made here.
+            const Function* fn = static_cast<const Binding*>(pc->p)->function.get();
+            if (!fn || fn->arity != pc->n || context.depth >= maxCallDepth) [[unlikely]]
+                check(*pc);
+            r = enter(*fn, &reg(r, pc->a), chunk, pc + 1, r);
+            chunk = &fn->body;
+            pc = fn->body.code.data();
             DISPATCH();
         }
         CASE(Input) {
@@ -619,9 +623,8 @@ Value Vm::execute(const Chunk& start, Value* regs) {
                 chunk = f.chunk;
                 pc = f.resume;
                 r = f.base;
-                const uint32_t to = f.result;
                 leave();
-                r[to] = std::move(result);
+                r[pc[-1].d] = std::move(result);
             }
             DISPATCH();
         }
@@ -640,10 +643,24 @@ Value Vm::execute(const Chunk& start, Value* regs) {
 #undef JUMP_TO
 }
 catch (const std::exception& e) {
-    const Place& at = chunk->places[chunk->placeOf[size_t(pc - chunk->code.data())]];
+    const size_t index = size_t(pc - chunk->code.data());
+    const Place& at = chunk->places[chunk->placeOf[index]];
+    // A call whose arguments ran before its check, since they could neither print nor change
+    // anything: had its check failed, that error would have come first.
+    std::optional<RuntimeError> first;
+    for (const Chunk::LateCheck& late : chunk->lateChecks) {
+        if (late.start > index) break;
+        if (index >= late.call) continue;
+        try {
+            check(chunk->code[late.call]);
+        } catch (const RuntimeError& failed) {
+            first = failed;
+            break;
+        }
+    }
     while (top != outer)
         leave();
-    rethrowAt(e, at.line, at.file, at.offset);
+    rethrowAt(first ? *first : e, at.line, at.file, at.offset);
 }
 catch (...) {
     while (top != outer)

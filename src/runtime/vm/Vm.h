@@ -70,30 +70,34 @@ private:
         size_t room = 0;
     };
 
-    // One running call, as its caller left off.
+    // One running call, as its caller left off. The Call instruction at resume[-1] says where
+    // the arguments are and which register takes the result.
     struct Frame {
+        // The bindings the parameters hide, in the caller's argument registers; every running
+        // call's, linked innermost first (a call that swaps none counts none).
+        Context::ParamFrame params;
         const Chunk* chunk;  // the caller's code
         const Instr* resume; // the caller's next instruction
         Value* base;         // the caller's registers
         Value* registers;    // the callee's
+        const Function* fn;  // the callee
         Frame* outer;
-        uint32_t registerCount;
-        uint32_t result; // the caller's register for the value
-        CallKind kind;
-        Context::ParamFrame params; // the hidden bindings, in the caller's argument registers
-        Context::Marks marks;       // where the saved bindings stood when the call began
+        Context::Marks marks; // where the saved bindings stood, for a call that takes them
     };
 
     Value execute(const Chunk& chunk, Value* registers);
     // Begins a call of `fn` on the arguments at `args`: its frame, its registers and its
     // parameters bound; gives its registers.
     [[gnu::always_inline]] Value* enter(const Function& fn, Value* args, const Chunk* chunk,
-                                        const Instr* resume, Value* base, uint32_t result);
+                                        const Instr* resume, Value* base);
     void makeRoom(uint32_t registerCount);
-    void bindInScope(Frame& f, const Function& fn, Value* args);
+    // Two parameters of one name: declared in order, the later replacing the earlier.
+    void bindInOrder(const Function& fn, Value* args);
     // Ends the innermost call: puts back what it hid and frees its registers.
     [[gnu::always_inline]] void leave() noexcept;
-    void restoreScope(Frame& f) noexcept;
+    // The error the check of the call at `call` raises, if it fails: no function of its name, a
+    // function of another arity, or a call one deeper than the bound.
+    [[gnu::noinline]] void check(const Instr& call) const;
 
     Context& context;
     size_t callBudget; // the bytes the calls' frames and registers may take
