@@ -212,27 +212,46 @@ template <typename T> void Vm::Blocks<T>::makeRoom(size_t count, size_t budget) 
         if (allocated - freed + size * sizeof(T) > budget) stackOverflow();
         try {
             if (following == blocks.size()) {
-                blocks.push_back({nullptr, 0});
+                blocks.push_back({nullptr, 0, nullptr});
                 resumeAt.reserve(blocks.size());
             }
-            blocks[following] = {std::make_unique<T[]>(size), size};
+            blocks[following].items = std::make_unique<T[]>(size);
         } catch (const std::bad_alloc&) {
             stackOverflow(); // the calls have taken all the memory there is
         }
+        blocks[following].size = size;
+        blocks[following].reached = blocks[following].items.get();
         allocated = allocated - freed + size * sizeof(T);
     }
-    if (following > 0) resumeAt.push_back(next); // room was reserved
+    if (following > 0) {
+        resumeAt.push_back(next); // room was reserved
+        blocks[current].reached = reached;
+    }
     current = following;
     start = next = blocks[current].items.get();
+    reached = blocks[current].reached;
     room = blocks[current].size;
 }
 
 template <typename T> void Vm::Blocks<T>::backToOuterBlock() noexcept {
+    blocks[current].reached = reached;
     --current;
     start = blocks[current].items.get();
+    reached = blocks[current].reached;
     next = resumeAt.back();
     resumeAt.pop_back();
     room = size_t(start + blocks[current].size - next);
+}
+
+template <typename T> void Vm::Blocks<T>::reset() noexcept {
+    if (blocks.empty()) return;
+    blocks[current].reached = reached;
+    for (Block& b : blocks) {
+        for (T* at = b.items.get(); at != b.reached; ++at)
+            *at = T();
+        b.reached = b.items.get();
+    }
+    reached = blocks[current].reached;
 }
 
 Vm::Vm(Context& context) : context(context), callBudget(zivorev::callBudget()) {}
@@ -257,7 +276,6 @@ inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, con
     f.chunk = chunk;
     f.resume = resume;
     f.base = base;
-    f.registers = regs;
     f.fn = &fn;
     f.outer = top;
     top = &f;
@@ -333,11 +351,7 @@ inline void Vm::leave() noexcept {
             swap(bindings[i]->var, hidden[i]);
     }
     context.paramFrames = f.params.outer;
-    Value* const regs = f.registers;
-    const uint32_t count = fn.body.registers;
-    for (uint32_t i = 0; i < count; ++i)
-        regs[i].dropText();
-    registers.give(count);
+    registers.give(fn.body.registers);
     top = f.outer;
     frameStore.give(1);
 }
@@ -359,9 +373,14 @@ Value Vm::run(const Chunk& chunk) {
         Value* at;
         uint32_t count;
         ~Give() {
-            for (uint32_t i = 0; i < count; ++i)
-                at[i].clear();
             registers.give(count);
+            // What the statement and its calls left in their registers goes with it.
+            if (registers.empty()) {
+                registers.reset();
+            } else {
+                for (uint32_t i = 0; i < count; ++i)
+                    at[i].clear();
+            }
         }
     } give{registers, regs, chunk.registers};
     return execute(chunk, regs);

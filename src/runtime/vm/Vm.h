@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace zivorev {
@@ -45,20 +46,28 @@ private:
             T* at = next;
             next += count;
             room -= count;
+            if constexpr (!std::is_trivially_destructible_v<T>)
+                if (next > reached) reached = next;
             return at;
         }
-        // Gives back the last `count` taken, which the caller has reset.
+        // Gives back the last `count` taken. They keep what they hold until they are taken and
+        // written again, or reset.
         [[gnu::always_inline]] void give(size_t count) noexcept {
             if (next == start && current > 0) [[unlikely]]
                 backToOuterBlock();
             next -= count;
             room += count;
         }
+        // Whether nothing is taken.
+        bool empty() const { return current == 0 && next == start; }
+        // Puts every element taken so far to its first state, when none is taken any more.
+        void reset() noexcept;
 
     private:
         struct Block {
             std::unique_ptr<T[]> items;
             size_t size;
+            T* reached; // how far it has been taken since the last reset
         };
         void backToOuterBlock() noexcept;
         std::vector<Block> blocks;
@@ -67,6 +76,7 @@ private:
         size_t allocated = 0; // bytes, in every block
         T* start = nullptr;   // of the block in use
         T* next = nullptr;
+        T* reached = nullptr; // of the block in use
         size_t room = 0;
     };
 
@@ -79,7 +89,6 @@ private:
         const Chunk* chunk;  // the caller's code
         const Instr* resume; // the caller's next instruction
         Value* base;         // the caller's registers
-        Value* registers;    // the callee's
         const Function* fn;  // the callee
         Frame* outer;
         Context::Marks marks; // where the saved bindings stood, for a call that takes them
@@ -93,7 +102,8 @@ private:
     void makeRoom(uint32_t registerCount);
     // Two parameters of one name: declared in order, the later replacing the earlier.
     void bindInOrder(const Function& fn, Value* args);
-    // Ends the innermost call: puts back what it hid and frees its registers.
+    // Ends the innermost call: puts back what it hid and gives back its registers, whose values
+    // are let go when they are written again or when the run ends.
     [[gnu::always_inline]] void leave() noexcept;
     // The error the check of the call at `call` raises, if it fails: no function of its name, a
     // function of another arity, or a call one deeper than the bound.
