@@ -286,10 +286,30 @@ inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, con
     const Type* const kinds = fn.kinds.data();
     f.params = {context.paramFrames, args, bindings, n, context.depth + 1};
     context.paramFrames = &f.params;
-    // Most functions take few parameters: those are bound without a loop.
+    // Up to eight parameters are bound without a loop.
     switch (n) {
     case 0:
         break;
+    case 8:
+        args[7].setType(kinds[7]);
+        swap(args[7], bindings[7]->var);
+        [[fallthrough]];
+    case 7:
+        args[6].setType(kinds[6]);
+        swap(args[6], bindings[6]->var);
+        [[fallthrough]];
+    case 6:
+        args[5].setType(kinds[5]);
+        swap(args[5], bindings[5]->var);
+        [[fallthrough]];
+    case 5:
+        args[4].setType(kinds[4]);
+        swap(args[4], bindings[4]->var);
+        [[fallthrough]];
+    case 4:
+        args[3].setType(kinds[3]);
+        swap(args[3], bindings[3]->var);
+        [[fallthrough]];
     case 3:
         args[2].setType(kinds[2]);
         swap(args[2], bindings[2]->var);
@@ -337,6 +357,21 @@ inline void Vm::leave() noexcept {
     switch (f.params.count) {
     case 0:
         break;
+    case 8:
+        swap(bindings[7]->var, hidden[7]);
+        [[fallthrough]];
+    case 7:
+        swap(bindings[6]->var, hidden[6]);
+        [[fallthrough]];
+    case 6:
+        swap(bindings[5]->var, hidden[5]);
+        [[fallthrough]];
+    case 5:
+        swap(bindings[4]->var, hidden[4]);
+        [[fallthrough]];
+    case 4:
+        swap(bindings[3]->var, hidden[3]);
+        [[fallthrough]];
     case 3:
         swap(bindings[2]->var, hidden[2]);
         [[fallthrough]];
