@@ -1,8 +1,7 @@
 #include "Driver.h"
 
 #include "ErrorReport.h"
-#include "Include.h"
-#include "Parser.h"
+#include "Interpreter.h"
 #include "functions/Builtins.h"
 #include "runtime/Error.h"
 #include "runtime/Stack.h"
@@ -42,21 +41,21 @@ size_t largestStackToTry() {
 
 void* threadEntry(void* arg) {
     const auto& body = *static_cast<const std::function<void()>*>(arg);
-    initStackLimit();
     body();
     return nullptr;
 }
 
 // The message, then where it happened when that is known. Allocates nothing, so that it can
 // report running out of memory.
-void reportError(const std::string& message, const ScriptError* where = nullptr) {
+void reportError(const std::string& message, const SourceFiles& files,
+                 const ScriptError* where = nullptr) {
     std::fflush(stdout);
     std::fwrite(message.data(), 1, message.size(), stderr);
     std::fputc('\n', stderr);
     if (where) {
         bool detailed = false;
         try { // the place in the file, the source line and a hint; none when memory is short
-            const std::string more = errorDetails(*where, colourErrors());
+            const std::string more = errorDetails(*where, files, colourErrors());
             std::fwrite(more.data(), 1, more.size(), stderr);
             detailed = !more.empty();
         } catch (...) {
@@ -66,7 +65,7 @@ void reportError(const std::string& message, const ScriptError* where = nullptr)
             if (where->file != 0) {
                 std::fputs(" of ", stderr);
                 // As the report's other lines show them: a byte that does not print as \xNN.
-                for (const char ch : sourceFile(where->file)) {
+                for (const char ch : files.path(where->file)) {
                     const auto c = static_cast<unsigned char>(ch);
                     if (c < 0x20 || c == 0x7f)
                         std::fprintf(stderr, "\\x%02x", c);
@@ -101,14 +100,21 @@ const std::string outOfMemory = "Runtime Error: Out of memory";
 
 } // namespace
 
-int runScript(const std::string& path) {
+int runScript(const std::string& path, const Sandbox& sandbox) {
+    auto interpreter = std::make_unique<Interpreter>(sandbox);
+    // What a run leaves is freed before its error is reported, all but the record of its files.
+    SourceFiles files;
+    const auto end = [&] {
+        files = std::move(interpreter->files);
+        interpreter.reset();
+    };
     try {
         std::string text;
-        if (!readWholeFile(path, text)) {
+        if (!sandbox.fileAllowed(path) || !readWholeFile(path, text)) {
             std::fprintf(stderr, "Error: Could not open file %s\n", path.c_str());
             return 1;
         }
-        beginMainScript(path);
+        interpreter->files.beginMainScript(path);
         // The whole file is checked for lexical errors before anything runs; then its tokens are
         // made while it is parsed, and only those of the statement at hand are kept.
         auto lexer = std::make_unique<Lexer>(std::move(text));
@@ -117,28 +123,31 @@ int runScript(const std::string& path) {
         } catch (const std::exception& e) {
             rethrowAt(e, lexer->currentLine(), 0);
         }
-        Context global;
-        Parser parser(std::move(lexer), global);
-        parser.currentFile = path;
-        parser.run();
+        interpreter->run(std::move(lexer), path, 0);
     } catch (const OutputClosed& e) {
+        end();
         // A reader that went away wants no more output, and no message either.
         if (e.error != EPIPE)
             std::fprintf(stderr, "Error: cannot write output: %s\n", std::strerror(e.error));
         return 1;
     } catch (const ScriptError& e) {
-        reportError(e.message, &e);
+        end();
+        reportError(e.message, files, &e);
         return 1;
     } catch (const RuntimeError& e) {
-        reportError(e.message());
+        end();
+        reportError(e.message(), files);
         return 1;
     } catch (const std::bad_alloc&) {
-        reportError(outOfMemory);
+        end();
+        reportError(outOfMemory, files);
         return 1;
     } catch (const std::exception& e) {
-        reportError(e.what());
+        end();
+        reportError(e.what(), files);
         return 1;
     }
+    end();
     if (std::fflush(stdout) != 0) return 1;
     return 0;
 }
@@ -172,7 +181,6 @@ void runOnLargeStack(const std::function<void()>& body) {
         }
         pthread_attr_destroy(&attr);
     }
-    initStackLimit();
     body();
 }
 

@@ -320,10 +320,10 @@ bool colourErrors() {
     return isatty(STDERR_FILENO) && !(noColour && *noColour);
 }
 
-std::string errorDetails(const ScriptError& error, bool colour) {
+std::string errorDetails(const ScriptError& error, const SourceFiles& files, bool colour) {
     const std::string& message = error.message;
     if (message == "Runtime Error: Out of memory") return {};
-    const std::string& path = sourceFile(error.file);
+    const std::string& path = files.path(error.file);
     std::string text;
     // Only a regular file reads the same twice: a pipe or FIFO would wait for a writer.
     struct stat st;

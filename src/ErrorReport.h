@@ -11,9 +11,11 @@
 
 namespace zivorev {
 
-// For `error`, in the source file it names (see sourceFile()), the lines after the message; empty
-// when the file cannot be read again. With `colour`, the caret and the hint are highlighted.
-std::string errorDetails(const ScriptError& error, bool colour);
+class SourceFiles;
+
+// For `error`, in the source file of `files` it names, the lines after the message; empty when the
+// file cannot be read again. With `colour`, the caret and the hint are highlighted.
+std::string errorDetails(const ScriptError& error, const SourceFiles& files, bool colour);
 
 // The same for an error in `text`, which the report calls `path`: for text that has no file to
 // read again, as the prompt's entries.

@@ -1,6 +1,7 @@
 // Script inclusion.
 #include "Include.h"
 
+#include "Interpreter.h"
 #include "Parser.h"
 
 #include "runtime/Error.h"
@@ -16,18 +17,6 @@ namespace zivorev {
 
 namespace {
 
-std::vector<std::string>& files() {
-    static std::vector<std::string> paths;
-    return paths;
-}
-
-// Canonical paths of the files being run, the main script first: an include of any of them
-// again would never end.
-std::vector<std::string>& includeChain() {
-    static std::vector<std::string> chain;
-    return chain;
-}
-
 constexpr size_t maxIncludeDepth = 200;
 
 std::string canonical(const std::string& path) {
@@ -36,29 +25,31 @@ std::string canonical(const std::string& path) {
 }
 
 struct ChainEntry {
-    explicit ChainEntry(std::string path) { includeChain().push_back(std::move(path)); }
-    ~ChainEntry() { includeChain().pop_back(); }
+    ChainEntry(std::vector<std::string>& chain, std::string path) : chain(chain) {
+        chain.push_back(std::move(path));
+    }
+    ~ChainEntry() { chain.pop_back(); }
     ChainEntry(const ChainEntry&) = delete;
     ChainEntry& operator=(const ChainEntry&) = delete;
+    std::vector<std::string>& chain;
 };
 
 } // namespace
 
-uint32_t registerSourceFile(const std::string& path) {
-    files().push_back(path);
-    return uint32_t(files().size() - 1);
+uint32_t SourceFiles::add(const std::string& path) {
+    paths.push_back(path);
+    return uint32_t(paths.size() - 1);
 }
 
-const std::string& sourceFile(uint32_t id) {
-    static const std::string unknown;
-    return id < files().size() ? files()[id] : unknown;
+const std::string& SourceFiles::path(uint32_t id) const {
+    return id < paths.size() ? paths[id] : unknown;
 }
 
-void beginMainScript(const std::string& path) {
-    files().clear();
-    includeChain().clear();
-    registerSourceFile(path);
-    includeChain().push_back(canonical(path));
+void SourceFiles::beginMainScript(const std::string& path) {
+    paths.clear();
+    chain.clear();
+    add(path);
+    chain.push_back(canonical(path));
 }
 
 std::string getDirectory(const std::string& path) {
@@ -68,23 +59,26 @@ std::string getDirectory(const std::string& path) {
 }
 
 void processInclude(std::string name, Context& context, std::string currentFile) {
+    Interpreter& interpreter = context.interpreter();
+    const Sandbox& sandbox = interpreter.sandbox;
     const std::string candidate = getDirectory(currentFile) + name;
     std::string text;
     std::string opened = candidate;
-    if (!readWholeFile(candidate, text)) {
+    if (!sandbox.fileAllowed(candidate) || !readWholeFile(candidate, text)) {
         opened = name;
-        if (!readWholeFile(name, text))
+        if (!sandbox.fileAllowed(name) || !readWholeFile(name, text))
             throw RuntimeError("Include Error: File '" + name + "' not found.");
     }
     const std::string path = canonical(opened);
-    for (const std::string& active : includeChain())
+    std::vector<std::string>& chain = interpreter.files.chain;
+    for (const std::string& active : chain)
         if (active == path)
             throw RuntimeError("Include Error: File '" + name + "' includes itself.");
-    if (includeChain().size() > maxIncludeDepth)
+    if (chain.size() > maxIncludeDepth)
         throw RuntimeError("Include Error: Include depth limit exceeded at '" + name + "'.");
-    ChainEntry entry(path);
+    ChainEntry entry(chain, path);
 
-    const uint32_t id = registerSourceFile(opened);
+    const uint32_t id = interpreter.files.add(opened);
     auto lexer = std::make_unique<Lexer>(std::move(text));
     try {
         lexer->check();

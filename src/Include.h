@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zivorev {
 
@@ -15,11 +16,23 @@ std::string getDirectory(const std::string& path);
 // "Include Error: ..." when it cannot be found or forms a cycle.
 void processInclude(std::string name, Context& context, std::string currentFile);
 
-// Paths of the files whose statements are running, for error reports; 0 is the main script.
-uint32_t registerSourceFile(const std::string& path);
-const std::string& sourceFile(uint32_t id);
+// The record of an interpreter's source files: the paths of the files whose statements run, by
+// id, for error reports (0 is the main script), and the chain of includes running now.
+class SourceFiles {
+public:
+    // Forgets every record, for a run of the script `path`, which gets id 0.
+    void beginMainScript(const std::string& path);
+    uint32_t add(const std::string& path);
+    // Empty for an id never given.
+    const std::string& path(uint32_t id) const;
 
-// Resets the per-run records (source files, include chain) for a run of the script `path`.
-void beginMainScript(const std::string& path);
+    // Canonical paths of the files being run, the main script first: an include of any of them
+    // again would never end.
+    std::vector<std::string> chain;
+
+private:
+    std::vector<std::string> paths;
+    std::string unknown;
+};
 
 } // namespace zivorev

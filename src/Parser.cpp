@@ -1,7 +1,7 @@
 #include "Parser.h"
 
+#include "Interpreter.h"
 #include "runtime/Error.h"
-#include "runtime/Stack.h"
 #include "runtime/vm/Vm.h"
 
 #include <algorithm>
@@ -28,12 +28,6 @@ bool isKeyword(TokenType t) {
 }
 
 } // namespace
-
-Parser::Parser(TokenList t)
-    : ownContext(std::make_unique<Context>()), context(*ownContext), tokens(std::move(t.tokens)),
-      text(std::move(t.text)) {
-    endWithEndOfFile();
-}
 
 Parser::Parser(TokenList t, Context& shared)
     : context(shared), tokens(std::move(t.tokens)), text(std::move(t.text)) {
@@ -137,7 +131,7 @@ void Parser::unexpected() {
 }
 
 void Parser::enter() {
-    if (stackExhausted())
+    if (context.interpreter().stack.exhausted())
         throw RuntimeError("Parser Error: Nesting too deep at line " +
                            std::to_string(current().line));
 }

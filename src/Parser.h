@@ -19,12 +19,9 @@ namespace zivorev {
 class Vm;
 
 class Parser {
-    std::unique_ptr<Context> ownContext; // the scope of a parser that has none shared
-
 public:
-    // A parser with a fresh global scope of its own.
-    explicit Parser(TokenList tokens);
-    // A parser over the global scope `shared` (an included file's, a prompt's).
+    // A parser over the global scope `shared` (an included file's, a prompt's), in the
+    // interpreter of that scope.
     Parser(TokenList tokens, Context& shared);
     // A parser that takes its tokens from `lexer` as it goes, over `shared`, and lets go of each
     // top-level statement's tokens once the statement has run. The lexer's text must already

@@ -3,6 +3,7 @@
 #include "Parser.h"
 
 #include "Include.h"
+#include "Interpreter.h"
 #include "Spelling.h"
 #include "runtime/Error.h"
 
@@ -403,7 +404,7 @@ NodePtr Parser::identifierStatement() {
             // `whiel (x < 3) {` is a call until its condition or its block stops the parse.
             static const std::vector<std::string> conditions = {"while", "if", "for"};
             const std::string meant = closestWord(name.text, conditions);
-            if (!meant.empty() && !context.getFunc(intern(name.text)))
+            if (!meant.empty() && !context.getFunc(context.interpreter().symbols.intern(name.text)))
                 e.context.hint = "did you mean `" + meant + "`?";
             throw;
         }

@@ -1,10 +1,10 @@
 #include "Builtins.h"
 
+#include "Interpreter.h"
 #include "functions/Input.h"
 #include "functions/Network.h"
 #include "functions/Output.h"
 #include "runtime/Error.h"
-#include "runtime/Sandbox.h"
 
 #include <cmath>
 #include <memory>
@@ -46,16 +46,17 @@ Value vok(Value*, Context&) {
     return Value::voidValue();
 }
 
-Value readFileFn(Value* args, Context&) {
+Value readFileFn(Value* args, Context& ctx) {
     const Value& name = args[0];
     if (name.type() != Type::String) throw RuntimeError("read_file() requires string filename");
-    return readFirstMeaningfulLine(name.data());
+    return readFirstMeaningfulLine(name.data(), ctx.interpreter().sandbox);
 }
 
-Value httpGetFn(Value* args, Context&) {
+Value httpGetFn(Value* args, Context& ctx) {
     const Value& url = args[0];
     if (url.type() != Type::String) throw RuntimeError("http_get() requires string URL");
-    if (!processesAllowed()) return Value(Type::String, std::string_view());
+    if (!ctx.interpreter().sandbox.processesAllowed())
+        return Value(Type::String, std::string_view());
     return Value(Type::String, httpGet(url.data()));
 }
 

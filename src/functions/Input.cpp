@@ -2,7 +2,6 @@
 
 #include "FileRead.h"
 #include "runtime/Interrupt.h"
-#include "runtime/Sandbox.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,10 +15,11 @@ namespace {
 
 // The next byte of `f`, or EOF at its end or on a read error. A non-blocking input that has
 // nothing yet is waited for rather than taken for the end. A read that an interrupt stopped
-// (only the prompt takes interrupts, on a terminal it reads unbuffered) stops the run.
-int nextByte(std::FILE* f) {
+// (only an `interruptible` interpreter's: the prompt's, on a terminal it reads unbuffered) stops
+// the run.
+int nextByte(std::FILE* f, bool interruptible) {
     for (;;) {
-        if (interruptChecks && f == stdin && !awaitInput(STDIN_FILENO)) [[unlikely]]
+        if (interruptible && f == stdin && !awaitInput(STDIN_FILENO)) [[unlikely]]
             interrupted();
         errno = 0;
         const int c = std::getc(f);
@@ -37,10 +37,10 @@ int nextByte(std::FILE* f) {
 
 // Reads one line (without its newline) from `f` into `line`; false at end of input or on a read
 // error.
-bool readLine(std::FILE* f, ReadText& line) {
+bool readLine(std::FILE* f, ReadText& line, bool interruptible = false) {
     int c;
     bool any = false;
-    while ((c = nextByte(f)) != EOF) {
+    while ((c = nextByte(f, interruptible)) != EOF) {
         any = true;
         if (c == '\n') return true;
         line.push_back(char(c));
@@ -50,16 +50,16 @@ bool readLine(std::FILE* f, ReadText& line) {
 
 } // namespace
 
-Value readInput() {
+Value readInput(bool interruptible) {
     ReadText line;
-    readLine(stdin, line);
+    readLine(stdin, line, interruptible);
     return line.takeValue();
 }
 
-Value readFirstMeaningfulLine(const std::string& path) {
+Value readFirstMeaningfulLine(const std::string& path, const Sandbox& sandbox) {
     const Value none(Type::String, std::string_view());
     // A name with a zero byte cannot name a file; opening its prefix would read the wrong one.
-    if (path.find('\0') != std::string::npos || !fileAllowed(path)) return none;
+    if (path.find('\0') != std::string::npos || !sandbox.fileAllowed(path)) return none;
     // Closed on every way out, a line too long to hold included.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"),
                                                             std::fclose);

@@ -1,19 +1,28 @@
 #include "Context.h"
 
 #include "Error.h"
+#include "Interpreter.h"
 
 namespace zivorev {
 
 void Context::missingVar(Symbol name) {
-    throw RuntimeError("Runtime Error: Variable '" + symbolName(name) + "' not found!");
+    throw NameError("Runtime Error: Variable '", name, "' not found!");
 }
 
 void Context::undefinedVar(Symbol name) {
-    throw RuntimeError("Error: Variable '" + symbolName(name) + "' not defined!");
+    throw NameError("Error: Variable '", name, "' not defined!");
 }
 
 void Context::missingArray(Symbol name) {
-    throw RuntimeError("Runtime Error: Array '" + symbolName(name) + "' not found!");
+    throw NameError("Runtime Error: Array '", name, "' not found!");
+}
+
+Value Context::getVar(Symbol name) {
+    try {
+        return readVar(binding(name));
+    } catch (const NameError& e) {
+        throw RuntimeError(e.named(owner.symbols));
+    }
 }
 
 void Context::defineGlobalVar(Binding& b, Type type, Value&& v) {

@@ -17,9 +17,12 @@
 
 namespace zivorev {
 
+class Interpreter;
+
 class Context {
 public:
-    Context() = default; // a fresh global scope
+    // A fresh global scope of `interpreter`, whose names it binds.
+    explicit Context(Interpreter& interpreter) : owner(interpreter) {}
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
@@ -70,7 +73,10 @@ public:
     }
 
     // By name, for tools and tests.
-    Value getVar(Symbol name) { return readVar(binding(name)); }
+    Value getVar(Symbol name);
+
+    // The interpreter whose global scope this is.
+    Interpreter& interpreter() const { return owner; }
 
     // How many user-function calls are running.
     uint32_t depth = 0;
@@ -173,6 +179,7 @@ private:
     SavedVars saved;
     std::vector<SavedArray> savedArrays;
     size_t arrayCount = 0; // savedArrays.size(), kept at hand for every call
+    Interpreter& owner;
 };
 
 // One running user-function call: declarations made while it lives belong to it, and what they

@@ -4,13 +4,16 @@
 
 namespace zivorev {
 
-std::string errorMessage(const std::exception& e) {
+std::string errorMessage(const std::exception& e, const SymbolTable* symbols) {
+    if (auto* name = dynamic_cast<const NameError*>(&e); name && symbols)
+        return name->named(*symbols);
     if (auto* own = dynamic_cast<const RuntimeError*>(&e)) return own->message();
     if (dynamic_cast<const std::bad_alloc*>(&e)) return "Runtime Error: Out of memory";
     return e.what();
 }
 
-void rethrowAt(const std::exception& e, int32_t line, uint32_t file, uint64_t offset) {
+void rethrowAt(const std::exception& e, int32_t line, uint32_t file, uint64_t offset,
+               const SymbolTable* symbols) {
     auto* conversion = dynamic_cast<const ConversionError*>(&e);
     uint32_t width = 0;
     ErrorContext context;
@@ -21,7 +24,7 @@ void rethrowAt(const std::exception& e, int32_t line, uint32_t file, uint64_t of
     }
     std::string hint = conversion ? conversion->hint : std::move(context.hint);
     context.hint.clear();
-    throw ScriptError{errorMessage(e),   line, file, std::move(hint), offset, width,
+    throw ScriptError{errorMessage(e, symbols), line, file, std::move(hint), offset, width,
                       std::move(context)};
 }
 

@@ -6,6 +6,8 @@
 // Where an error happened is found on its way out: the innermost statement it leaves turns it into
 // a ScriptError that carries that statement's line and file. A ScriptError is no std::exception,
 // so the statements further out let it pass without stopping it.
+#include "Symbol.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -23,6 +25,22 @@ public:
 
 private:
     std::string text;
+};
+
+// An error about a name, raised where only its symbol is at hand; the message gets the name's text
+// from the symbols of the interpreter running the code, where the error leaves it (see rethrowAt).
+class NameError : public RuntimeError {
+public:
+    NameError(std::string before, Symbol name, std::string after)
+        : RuntimeError(before + after), before(std::move(before)), after(std::move(after)),
+          name(name) {}
+    std::string named(const SymbolTable& symbols) const {
+        return before + symbols.name(name) + after;
+    }
+
+private:
+    std::string before, after;
+    Symbol name;
 };
 
 // An offset that names no place.
@@ -80,15 +98,16 @@ public:
     std::string hint;
 };
 
-// The message an error ending the run is reported with.
-std::string errorMessage(const std::exception& e);
+// The message an error ending the run is reported with; a NameError's needs `symbols`.
+std::string errorMessage(const std::exception& e, const SymbolTable* symbols = nullptr);
 
 // The hint of a ConversionError: `who` could not read `text` as an integer or a number.
 std::string conversionHint(const std::exception& failed, const char* who, std::string_view text);
 
 // Called in a catch block for std::exception: throws the ScriptError for the exception being
 // handled, placed at `line` of `file`, and at `offset` unless the error carries a place of its own.
+// Code that may raise a NameError names `symbols`.
 [[noreturn]] void rethrowAt(const std::exception& e, int32_t line, uint32_t file,
-                            uint64_t offset = noOffset);
+                            uint64_t offset = noOffset, const SymbolTable* symbols = nullptr);
 
 } // namespace zivorev

@@ -1,15 +1,13 @@
 #pragma once
 // A request from outside the program (Ctrl-C at the prompt) to stop it where it can stop cleanly:
-// at a loop pass or a call. Only code compiled while `interruptChecks` is on looks at the request,
-// so a program compiled without it runs exactly the instructions it would run otherwise.
+// at a loop pass or a call. Only code compiled by an interpreter that is `interruptible` looks at
+// the request, so a program compiled without it runs exactly the instructions it would run
+// otherwise. The request is the process's, as the signal that makes it is.
 #include "Error.h"
 
 #include <csignal>
 
 namespace zivorev {
-
-// Set before any code is compiled, by the one tool that takes interrupts.
-inline bool interruptChecks = false;
 
 // Set by a signal handler, cleared by whoever takes the interrupt.
 inline volatile std::sig_atomic_t interruptRequested = 0;

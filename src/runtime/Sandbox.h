@@ -1,7 +1,8 @@
 #pragma once
 // Limits for running untrusted scripts in-process (the fuzzer): which files may be opened, whether
-// child processes may start, and a budget of loop passes and calls. The checks are compiled in only
-// for fuzzing builds; everywhere else everything is allowed.
+// child processes may start, and a budget of loop passes and calls. Each interpreter has its own
+// (see Interpreter.h). The checks are compiled in only for fuzzing builds; everywhere else
+// everything is allowed.
 #include "Error.h"
 
 #include <cstdint>
@@ -12,36 +13,36 @@ namespace zivorev {
 struct Sandbox {
     bool (*allowFile)(const std::string& path) = nullptr; // null: every file may be opened
     bool allowProcesses = true;
-    uint64_t stepBudget = 0; // 0: unlimited
-};
+    // What is left of the budget, held by whoever sets the sandbox up, so that it can also spend
+    // it from outside (on memory, say); null or 0: unlimited.
+    uint64_t* steps = nullptr;
 
-extern Sandbox sandbox;
-
-inline bool fileAllowed([[maybe_unused]] const std::string& path) {
+    bool fileAllowed([[maybe_unused]] const std::string& path) const {
 #ifdef ZIVOREV_FUZZING
-    return !sandbox.allowFile || sandbox.allowFile(path);
+        return !allowFile || allowFile(path);
 #else
-    return true;
+        return true;
 #endif
-}
-
-inline bool processesAllowed() {
-#ifdef ZIVOREV_FUZZING
-    return sandbox.allowProcesses;
-#else
-    return true;
-#endif
-}
-
-// One loop pass or one call. A budget once spent stays spent, so that a prompt session, which
-// goes on after an error, cannot run its next entries without a limit.
-inline void countStep() {
-#ifdef ZIVOREV_FUZZING
-    if (sandbox.stepBudget != 0 && --sandbox.stepBudget == 0) {
-        sandbox.stepBudget = 1;
-        throw RuntimeError("Runtime Error: Step limit reached");
     }
+
+    bool processesAllowed() const {
+#ifdef ZIVOREV_FUZZING
+        return allowProcesses;
+#else
+        return true;
 #endif
-}
+    }
+
+    // One loop pass or one call. A budget once spent stays spent, so that a prompt session, which
+    // goes on after an error, cannot run its next entries without a limit.
+    void countStep() const {
+#ifdef ZIVOREV_FUZZING
+        if (steps && *steps != 0 && --*steps == 0) {
+            *steps = 1;
+            throw RuntimeError("Runtime Error: Step limit reached");
+        }
+#endif
+    }
+};
 
 } // namespace zivorev

@@ -9,8 +9,6 @@
 
 namespace zivorev {
 
-const char* stackLimit = nullptr;
-
 namespace {
 
 // The lowest address of the mapping that holds `address`, from /proc/self/maps; 0 when unknown.
@@ -37,7 +35,7 @@ bool addressSpaceLimited() {
 
 } // namespace
 
-void initStackLimit() {
+StackGuard::StackGuard() {
     const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     uintptr_t low = 0;
     pthread_attr_t attr;
@@ -64,7 +62,7 @@ void initStackLimit() {
     }
     const size_t usable = frame - low;
     const size_t reserve = stackReserve < usable / 4 ? stackReserve : usable / 4;
-    stackLimit = reinterpret_cast<const char*>(low + reserve);
+    limit = reinterpret_cast<const char*>(low + reserve);
 }
 
 uint64_t addressSpaceUsed() {

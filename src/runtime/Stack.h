@@ -1,6 +1,6 @@
 #pragma once
-// The interpreter's stack and the guard against running off its end. The run loop records where
-// the usable stack ends; recursive evaluation and parsing compare the current frame against it.
+// The interpreter's stack and the guard against running off its end. Each interpreter records
+// where the usable stack of its thread ends, when it is made.
 #include <cstddef>
 #include <cstdint>
 
@@ -47,26 +47,24 @@ inline constexpr size_t stackReserve = size_t(256) << 20;
 inline constexpr size_t stackReserve = size_t(64) << 20;
 #endif
 
-extern const char* stackLimit;
+// Where the stack of the thread that made it ends, less a reserve: recursive compiling, parsing
+// and walking compare the current frame against it. It marks the lowest usable address: the end
+// of the stack that is actually there (for the process's first thread, only as much as is mapped
+// already when the address space is limited, since growing into it could fail), less the reserve.
+class StackGuard {
+public:
+    StackGuard();
+    [[gnu::always_inline]] bool exhausted() const {
+        return static_cast<const char*>(__builtin_frame_address(0)) < limit;
+    }
 
-// Records the lowest usable stack address for the calling thread: the end of the stack that is
-// actually there (for the process's first thread, only as much as is mapped already when the
-// address space is limited, since growing into it could fail), less the reserve.
-void initStackLimit();
+private:
+    const char* limit;
+};
 
 // The bytes of address space the process takes now (/proc/self/statm); 0 when that cannot be read.
 uint64_t addressSpaceUsed();
 
-inline bool stackExhausted() {
-    return static_cast<const char*>(__builtin_frame_address(0)) < stackLimit;
-}
-
 [[noreturn]] void stackOverflow();
-
-// Throws "Runtime Error: Stack overflow" when the stack is nearly used up.
-inline void checkStack() {
-    if (stackExhausted()) [[unlikely]]
-        stackOverflow();
-}
 
 } // namespace zivorev

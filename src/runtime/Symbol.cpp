@@ -2,11 +2,6 @@
 
 namespace zivorev {
 
-SymbolTable& SymbolTable::instance() {
-    static SymbolTable table;
-    return table;
-}
-
 Symbol SymbolTable::intern(std::string_view name) {
     auto it = ids.find(std::string(name));
     if (it != ids.end()) return it->second;

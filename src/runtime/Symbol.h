@@ -1,5 +1,6 @@
 #pragma once
-// Names are interned once, at parse time, so that scopes compare and index small integers.
+// Names are interned once, when code is compiled, so that scopes compare and index small integers.
+// Each interpreter has a table of its own (see Interpreter.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,7 +13,6 @@ using Symbol = uint32_t;
 
 class SymbolTable {
 public:
-    static SymbolTable& instance();
     Symbol intern(std::string_view name);
     const std::string& name(Symbol s) const { return names[s]; }
 
@@ -20,12 +20,5 @@ private:
     std::unordered_map<std::string, Symbol> ids;
     std::vector<std::string> names;
 };
-
-inline Symbol intern(std::string_view name) {
-    return SymbolTable::instance().intern(name);
-}
-inline const std::string& symbolName(Symbol s) {
-    return SymbolTable::instance().name(s);
-}
 
 } // namespace zivorev

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zivorev::fuzz::runInput(data, size, [] {
-        const auto findings = zivorev::check::checkFiles({zivorev::fuzz::inputName});
+        const auto findings =
+            zivorev::check::checkFiles({zivorev::fuzz::inputName}, zivorev::fuzz::sandbox());
         std::ostringstream out;
         zivorev::check::writeText(out, findings);
         zivorev::check::writeJson(out, findings);

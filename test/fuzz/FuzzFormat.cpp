@@ -2,18 +2,12 @@
 // for which the formatter breaks its promises: a layout whose tokens differ from the input's (the
 // formatter's own check reports it), or one that formatting again changes.
 #include "Format.h"
-#include "runtime/Stack.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zivorev::initStackLimit();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using zivorev::fmt::Outcome;

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (in >= 0 && out >= 0) {
             zivorev::lsp::Transport transport(in, out);
-            zivorev::lsp::Server(transport, scratch).run();
+            zivorev::lsp::Server(transport, scratch, zivorev::fuzz::sandbox()).run();
         }
         if (in >= 0) ::close(in);
         if (out >= 0) ::close(out);

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zivorev::fuzz::runInput(data, size, [] {
         standardInputFrom(zivorev::fuzz::inputName);
-        zivorev::repl::Session session(false);
+        zivorev::repl::Session session(false, zivorev::fuzz::sandbox());
         const auto reader = zivorev::repl::makeLineReader(false, [&] { return session.words(); });
         // What zivorev-repl's main catches.
         try {

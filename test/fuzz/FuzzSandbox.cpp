@@ -44,12 +44,14 @@ int scratchDir = -1;
 
 thread_local bool interpreting = false;
 size_t allocatedThisRun = 0;
+uint64_t stepsLeft = 0;
+Sandbox limits;
 
 void countAllocation(const volatile void*, size_t size) {
     if (!interpreting) return;
     allocatedThisRun += size;
     // The next loop pass or call ends the run with the step-limit error.
-    if (allocatedThisRun > allocationBudget) sandbox.stepBudget = 1;
+    if (allocatedThisRun > allocationBudget) stepsLeft = 1;
 }
 
 void ignoreFree(const volatile void*) {}
@@ -168,15 +170,16 @@ void setUp(int* argc, char*** argv) {
     redirect(STDOUT_FILENO, O_WRONLY);
     std::signal(SIGPIPE, SIG_IGN);
 
-    sandbox.allowFile = insideTempDir;
-    sandbox.allowProcesses = false;
+    limits.allowFile = insideTempDir;
+    limits.allowProcesses = false;
+    limits.steps = &stepsLeft;
     __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree);
 }
 
 void runInput(const uint8_t* data, size_t size, const std::function<void()>& body) {
     enterTempDir();
     writeFile(inputName, data, size);
-    sandbox.stepBudget = stepsPerInput;
+    stepsLeft = stepsPerInput;
     allocatedThisRun = 0;
     runOnLargeStack([&] {
         interpreting = true;
@@ -185,6 +188,10 @@ void runInput(const uint8_t* data, size_t size, const std::function<void()>& bod
     });
     std::clearerr(stdin);
     leaveTempDir();
+}
+
+const Sandbox& sandbox() {
+    return limits;
 }
 
 } // namespace zivorev::fuzz

@@ -9,6 +9,8 @@
 // (`array a 2000000000;`, a string doubled forty times): single allocations above a cap fail,
 // and a run that allocates too much in total is ended through the step budget. Both end the run
 // with the interpreter's own error instead of a sanitizer out-of-memory report.
+#include "runtime/Sandbox.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,5 +27,9 @@ void setUp(int* argc, char*** argv);
 // Writes the input to inputName and runs `body` in the temporary folder, on the interpreter's
 // large stack, with fresh budgets.
 void runInput(const uint8_t* data, size_t size, const std::function<void()>& body);
+
+// The sandbox for what `body` makes to run or read the input: interpreters, the checker, the
+// language server.
+const Sandbox& sandbox();
 
 } // namespace zivorev::fuzz

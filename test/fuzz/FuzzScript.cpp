@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    zivorev::fuzz::runInput(data, size, [] { zivorev::runScript(zivorev::fuzz::inputName); });
+    zivorev::fuzz::runInput(
+        data, size, [] { zivorev::runScript(zivorev::fuzz::inputName, zivorev::fuzz::sandbox()); });
     return 0;
 }

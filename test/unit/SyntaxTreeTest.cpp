@@ -1,6 +1,7 @@
 // Where the parser says each node stands: the lexer's line for messages, and an offset that the
 // line index turns into the physical line and column an editor shows.
 #include "runtime/SyntaxTree.h"
+#include "Interpreter.h"
 #include "Lexer.h"
 #include "Parser.h"
 #include "runtime/Error.h"
@@ -24,7 +25,8 @@ TEST(SyntaxTreePlaces, NodesKnowTheirLineAndColumn) {
     // A raw line break inside a string counts for editors, not for messages.
     const std::string source = "int a = 1;\n  print(\"x\ny\" + a);\n\tb = a * 2;\n";
     const syntax::LineIndex index(source);
-    Parser parser(Lexer(source).tokenize());
+    Interpreter interpreter;
+    Parser parser(Lexer(source).tokenize(), interpreter.global());
 
     syntax::NodePtr first = parser.statement();
     const Place decl = placeOf(*first, index);
@@ -54,7 +56,8 @@ TEST(SyntaxTreePlaces, NodesKnowTheirLineAndColumn) {
 
 TEST(SyntaxTreePlaces, AnErrorCarriesTheOffsetOfItsToken) {
     const std::string source = "int a = 1;\nprint(a b);";
-    Parser parser(Lexer(source).tokenize());
+    Interpreter interpreter;
+    Parser parser(Lexer(source).tokenize(), interpreter.global());
     parser.statement();
     try {
         parser.statement();
@@ -67,7 +70,8 @@ TEST(SyntaxTreePlaces, AnErrorCarriesTheOffsetOfItsToken) {
 }
 
 TEST(SyntaxTreePlaces, AnIncludedFilesRunDropsWhatItWouldDoButTheTreeKeepsIt) {
-    Parser parser(Lexer("print(1); int x = 2;").tokenize());
+    Interpreter interpreter;
+    Parser parser(Lexer("print(1); int x = 2;").tokenize(), interpreter.global());
     parser.isIncluded = true;
     syntax::NodePtr print = parser.statement();
     EXPECT_EQ(print->kind, syntax::Kind::FuncCall);

@@ -17,11 +17,11 @@ const char* opcodeName(Opcode op) {
 
 namespace {
 
-void show(std::ostream& out, const Operand& o) {
+void show(std::ostream& out, const Operand& o, const SymbolTable& symbols) {
     if (o.isReg()) {
         out << " r" << o.regIndex();
     } else if (o.isVariable()) {
-        out << ' ' << symbolName(o.binding()->name);
+        out << ' ' << symbols.name(o.binding()->name);
     } else if (const Value* v = o.place()) {
         TextBuf buf;
         out << " '" << v->text(buf) << '\'';
@@ -78,7 +78,7 @@ bool jumps(Opcode op) {
 
 } // namespace
 
-void Chunk::list(std::ostream& out) const {
+void Chunk::list(std::ostream& out, const SymbolTable& symbols) const {
     out << code.size() << " instructions, " << registers << " registers\n";
     for (size_t i = 0; i < code.size(); ++i) {
         const Instr& in = code[i];
@@ -91,9 +91,10 @@ void Chunk::list(std::ostream& out) const {
             out << " size " << in.d;
         else if (in.d != noReg)
             out << " r" << in.d << " =";
-        if (namesBinding(in.op)) out << ' ' << symbolName(static_cast<const Binding*>(in.p)->name);
-        if (usesA(in.op)) show(out, in.operandA());
-        if (usesB(in.op)) show(out, in.operandB());
+        if (namesBinding(in.op))
+            out << ' ' << symbols.name(static_cast<const Binding*>(in.p)->name);
+        if (usesA(in.op)) show(out, in.operandA(), symbols);
+        if (usesB(in.op)) show(out, in.operandB(), symbols);
         if (in.op == Opcode::Call || in.op == Opcode::Builtin || in.op == Opcode::CallCheck)
             out << " (" << in.n << " arguments)";
         out << '\n';

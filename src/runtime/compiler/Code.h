@@ -168,8 +168,8 @@ struct Chunk {
     std::vector<LateCheck> lateChecks;
 
     // Writes the code out, one instruction a line with its source line, for readers of what the
-    // compiler chose.
-    void list(std::ostream& out) const;
+    // compiler chose; the names are those of `symbols`.
+    void list(std::ostream& out, const SymbolTable& symbols) const;
 };
 
 } // namespace zivorev

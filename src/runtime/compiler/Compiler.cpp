@@ -1,11 +1,10 @@
 #include "Compiler.h"
 
+#include "Interpreter.h"
 #include "functions/Builtins.h"
 #include "functions/Function.h"
 #include "runtime/Error.h"
-#include "runtime/Interrupt.h"
 #include "runtime/Operators.h"
-#include "runtime/Stack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,7 +208,9 @@ private:
         chunk.registers = std::max(chunk.registers, top);
         return r;
     }
-    Binding& bind(const std::string& name) { return context.binding(intern(name)); }
+    Binding& bind(const std::string& name) {
+        return context.binding(context.interpreter().symbols.intern(name));
+    }
     Operand constant(Value v) {
         chunk.constants.push_back(std::move(v));
         return Operand::constant(&chunk.constants.back());
@@ -234,7 +235,7 @@ private:
     Operand combine(Op op, Operand l, Operand r, uint32_t dst, uint32_t mark);
     // Nesting the parser accepts can still be deeper than the stack left for compiling it.
     void guard(const syntax::Node& n) {
-        if (stackExhausted())
+        if (context.interpreter().stack.exhausted())
             throw RuntimeError("Parser Error: Nesting too deep at line " + std::to_string(n.line));
     }
     void into(const syntax::Node& e, uint32_t dst);
@@ -252,7 +253,7 @@ private:
 #ifdef ZIVOREV_FUZZING
         emit(instr(Opcode::Step));
 #else
-        if (interruptChecks) emit(instr(Opcode::Step));
+        if (context.interpreter().interruptible) emit(instr(Opcode::Step));
 #endif
     }
 };
@@ -424,7 +425,7 @@ void Compiler::call(const syntax::FuncCallNode& c, uint32_t dst) {
     size_t late = SIZE_MAX;
     if (!builtin) {
         // A call counts as a step already; only an interruptible run needs one more look.
-        if (interruptChecks) emit(instr(Opcode::Step));
+        if (context.interpreter().interruptible) emit(instr(Opcode::Step));
 #ifndef ZIVOREV_FUZZING // where a call counts against the step budget before its arguments
         if (std::all_of(c.args.begin(), c.args.end(),
                         [](const syntax::NodePtr& a) { return onlyReads(*a); })) {
@@ -707,13 +708,14 @@ Chunk compileExpression(const syntax::Node& expression, Context& context) {
 }
 
 void defineFunction(const syntax::FuncDefNode& def, Context& context) {
-    Binding& name = context.binding(intern(def.name));
+    SymbolTable& symbols = context.interpreter().symbols;
+    Binding& name = context.binding(symbols.intern(def.name));
     auto fn = std::make_shared<Function>();
     fn->returnType = def.returnType;
     fn->name = name.name;
     fn->params.reserve(def.params.size());
     for (const syntax::Param& p : def.params) {
-        Binding& b = context.binding(intern(p.name));
+        Binding& b = context.binding(symbols.intern(p.name));
         for (const Binding* earlier : fn->bindings)
             if (earlier == &b) fn->distinctParams = false;
         fn->params.push_back({p.type, p.name, &b, typeFromName(p.type)});

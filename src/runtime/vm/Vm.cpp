@@ -1,12 +1,12 @@
 #include "Vm.h"
 
+#include "Interpreter.h"
 #include "functions/Builtins.h"
 #include "functions/Function.h"
 #include "functions/Input.h"
 #include "runtime/Error.h"
 #include "runtime/Interrupt.h"
 #include "runtime/Operators.h"
-#include "runtime/Sandbox.h"
 #include "runtime/Stack.h"
 
 #include <cstdio>
@@ -60,8 +60,8 @@ inline Value takeA(Value* r, const Instr& i) {
 }
 
 [[noreturn, gnu::noinline]] void outOfRange(int32_t i, Symbol name, size_t size) {
-    throw RuntimeError("Runtime Error: Array index " + std::to_string(i) + " out of range for '" +
-                       symbolName(name) + "' (size " + std::to_string(size) + ")");
+    throw NameError("Runtime Error: Array index " + std::to_string(i) + " out of range for '", name,
+                    "' (size " + std::to_string(size) + ")");
 }
 
 // The array of `b`, which must have an element `i`.
@@ -82,8 +82,8 @@ inline int32_t indexOf(const Value& v) {
 }
 
 [[noreturn, gnu::noinline]] void badCall(const Function* fn, Symbol name) {
-    if (!fn) throw RuntimeError("Runtime Error: Function '" + symbolName(name) + "' not found!");
-    throw RuntimeError("Args count mismatch for '" + symbolName(name) + "'");
+    if (!fn) throw NameError("Runtime Error: Function '", name, "' not found!");
+    throw NameError("Args count mismatch for '", name, "'");
 }
 
 template <bool LeftReg, bool RightReg> inline const Value& left(Value* r, const Instr& i) {
@@ -646,7 +646,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             const Function* fn = b.function.get();
             if (!fn || fn->arity != pc->n || context.depth >= maxCallDepth) [[unlikely]]
                 check(*pc);
-            countStep();
+            context.interpreter().sandbox.countStep();
             NEXT();
         }
         CASE(Call) {
@@ -661,11 +661,11 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             DISPATCH();
         }
         CASE(Input) {
-            r[pc->d] = readInput();
+            r[pc->d] = readInput(context.interpreter().interruptible);
             NEXT();
         }
         CASE(Step) {
-            countStep();
+            context.interpreter().sandbox.countStep();
             if (interruptRequested) [[unlikely]]
                 interrupted();
             NEXT();
@@ -708,13 +708,13 @@ catch (const std::exception& e) {
         try {
             check(chunk->code[late.call]);
         } catch (const RuntimeError& failed) {
-            first = failed;
+            first.emplace(errorMessage(failed, &context.interpreter().symbols));
             break;
         }
     }
     while (top != outer)
         leave();
-    rethrowAt(first ? *first : e, at.line, at.file, at.offset);
+    rethrowAt(first ? *first : e, at.line, at.file, at.offset, &context.interpreter().symbols);
 }
 catch (...) {
     while (top != outer)

@@ -44,9 +44,9 @@ void order(std::vector<Finding>& findings, const std::vector<std::string>& paths
 
 } // namespace
 
-std::vector<Finding> checkFiles(const std::vector<std::string>& paths) {
+std::vector<Finding> checkFiles(const std::vector<std::string>& paths, const Sandbox& sandbox) {
     std::vector<Finding> findings;
-    SourceCache cache(findings);
+    SourceCache cache(findings, sandbox);
     std::vector<Root> roots;
     std::set<std::string> named;
     for (const std::string& path : paths) {

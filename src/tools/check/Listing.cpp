@@ -1,11 +1,11 @@
 #include "Listing.h"
 
 #include "FileRead.h"
+#include "Interpreter.h"
 #include "Lexer.h"
-#include "Parser.h"
+#include "SyntaxReader.h"
 #include "functions/Function.h"
 #include "runtime/Error.h"
-#include "runtime/compiler/Compiler.h"
 
 namespace zivorev::check {
 
@@ -16,18 +16,16 @@ bool listCode(const std::string& path, std::ostream& out, std::string& error) {
         return false;
     }
     try {
-        Context scratch;
-        Parser parser(Lexer(std::move(text)).tokenize(), scratch);
-        parser.includeHook = [](std::string, Context&, std::string) {};
-        parser.onFunction = [&](const syntax::FuncDefNode& def) {
-            defineFunction(def, scratch);
+        Interpreter scratch;
+        SyntaxReader reader(scratch, Lexer(std::move(text)).tokenize());
+        reader.onFunction = [&](const syntax::FuncDefNode& def) {
+            scratch.define(def);
             out << "function " << def.name << ", line " << def.line << ": ";
-            scratch.binding(intern(def.name)).function->body.list(out);
+            scratch.function(def.name)->body.list(out, scratch.symbols);
         };
-        while (!parser.atEnd()) {
-            const syntax::NodePtr statement = parser.statement();
+        while (const syntax::NodePtr statement = reader.next()) {
             out << "statement, line " << statement->line << ": ";
-            compileStatement(*statement, scratch).list(out);
+            scratch.compile(*statement).list(out, scratch.symbols);
         }
     } catch (const std::exception& e) {
         error = errorMessage(e);

@@ -2,7 +2,6 @@
 
 #include "Include.h"
 #include "Literals.h"
-#include "Parser.h"
 #include "Walker.h"
 
 #include <algorithm>
@@ -26,7 +25,8 @@ Source* SourceCache::get(const std::string& path, const std::string& currentFile
         return nullptr;
     }
     Unread reason = Unread::Missing;
-    std::optional<Source> loaded = loadSource(path, currentFile, included, findings, reason);
+    std::optional<Source> loaded =
+        loadSource(path, currentFile, included, findings, reason, sandbox);
     if (!loaded) {
         unreadable.emplace(canonical, reason);
         if (why) *why = reason;

@@ -20,13 +20,16 @@ namespace zivorev::check {
 // Every file loaded in one run of the checker, each once, by canonical path.
 class SourceCache {
 public:
-    explicit SourceCache(std::vector<Finding>& findings) : findings(findings) {}
+    // Files are read only where `sandbox` allows.
+    explicit SourceCache(std::vector<Finding>& findings, const Sandbox& sandbox = {})
+        : findings(findings), sandbox(sandbox) {}
     // Null when there is nothing to read, with the reason in `why` when it is given.
     Source* get(const std::string& path, const std::string& currentFile, bool included,
                 Unread* why = nullptr);
 
 private:
     std::vector<Finding>& findings;
+    Sandbox sandbox;
     std::unordered_map<std::string, std::unique_ptr<Source>> byCanonical;
     std::unordered_map<std::string, Unread> unreadable;
 };

@@ -8,7 +8,6 @@
 #include "FileRead.h"
 #include "Include.h"
 #include "runtime/Error.h"
-#include "runtime/Sandbox.h"
 #include "runtime/SyntaxTree.h"
 
 #include <algorithm>
@@ -47,7 +46,7 @@ struct OpenFile {
 // and again on what was opened, which is opened without waiting in case it was swapped between.
 // Throws std::bad_alloc past readLimit(), as readWholeFile does.
 std::optional<Unread> readRegularFile(const std::string& path, std::string& text) {
-    if (path.find('\0') != std::string::npos || !fileAllowed(path)) return Unread::Missing;
+    if (path.find('\0') != std::string::npos) return Unread::Missing;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return Unread::Missing;
     if (!S_ISREG(st.st_mode)) return Unread::NotRegular;
@@ -136,7 +135,8 @@ std::string canonicalPath(const std::string& path) {
 }
 
 std::optional<Source> loadSource(const std::string& path, const std::string& currentFile,
-                                 bool included, std::vector<Finding>& findings, Unread& why) {
+                                 bool included, std::vector<Finding>& findings, Unread& why,
+                                 const Sandbox& sandbox) {
     Source source{tidy(path), currentFile, {}, false, {}, {}};
     auto report = [&](const Failure& failure, int32_t fallbackLine) {
         const bool memory = failure.message == outOfMemory;
@@ -151,7 +151,9 @@ std::optional<Source> loadSource(const std::string& path, const std::string& cur
 
     std::optional<Unread> unread;
     if (auto failure = attempt([&] {
-            if (included)
+            if (!sandbox.fileAllowed(path))
+                unread = Unread::Missing;
+            else if (included)
                 unread = readRegularFile(path, source.text);
             else if (!readWholeFile(path, source.text))
                 unread = Unread::Missing;

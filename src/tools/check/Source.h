@@ -2,6 +2,7 @@
 // One script file as the checker sees it: its text and whether the interpreter's own parser
 // accepts it.
 #include "Finding.h"
+#include "runtime/Sandbox.h"
 
 #include "runtime/Error.h"
 #include "runtime/SyntaxTree.h"
@@ -38,9 +39,10 @@ enum class Unread {
 // evaluated. A lexical or syntax error becomes a finding with the interpreter's message, and so
 // does a file too large to read or running out of memory; the source is then not parsed. An
 // included file is read only when it is a regular file. Empty, with the reason in `why`, when
-// there is nothing to read.
+// there is nothing to read, or `sandbox` does not allow it.
 std::optional<Source> loadSource(const std::string& path, const std::string& currentFile,
-                                 bool included, std::vector<Finding>& findings, Unread& why);
+                                 bool included, std::vector<Finding>& findings, Unread& why,
+                                 const Sandbox& sandbox);
 
 // The line a message ends with ("... line 12", "... at line 12"), or `fallback`.
 int32_t messageLine(const std::string& message, int32_t fallback);

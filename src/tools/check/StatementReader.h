@@ -2,9 +2,9 @@
 // One file's statements as the interpreter's parser makes them, a top-level statement at a time:
 // each tree comes while the parser still holds the tokens it was made of, and those go when the
 // next statement is read. Nothing is registered or run, and includes are not followed.
+#include "Interpreter.h"
 #include "Lexer.h"
-#include "Parser.h"
-#include "runtime/Context.h"
+#include "SyntaxReader.h"
 #include "runtime/SyntaxTree.h"
 
 #include <cstddef>
@@ -24,7 +24,7 @@ public:
     // The next top-level statement; null at the end of the file. Throws what the parser throws.
     syntax::NodePtr next();
     // Where the parser stands, for the place of a failure.
-    const Token& current() const { return parser.current(); }
+    const Token& current() const { return reader.current(); }
 
     // The tokens of the statement last read, for what its tree does not keep (the operator
     // between two operands, a parameter's type token). `at` gives the index of the token that
@@ -32,15 +32,15 @@ public:
     // is null past the last.
     size_t at(uint64_t offset) const;
     // Where `t`, a token of the statement last read or the parser's current one, starts.
-    uint64_t offsetOf(const Token& t) const { return parser.offsetOf(t); }
+    uint64_t offsetOf(const Token& t) const { return reader.offsetOf(t); }
     const Token* token(size_t index) const {
-        const std::vector<Token>& held = parser.heldTokens();
+        const std::vector<Token>& held = reader.tokens();
         return index < held.size() ? &held[index] : nullptr;
     }
 
 private:
-    Context scope; // the parser wants one; nothing is ever defined in it
-    Parser parser;
+    Interpreter interpreter; // the reader wants one; nothing is ever defined in it
+    SyntaxReader reader;
 };
 
 } // namespace zivorev::check

@@ -24,7 +24,7 @@ using syntax::VarAccessNode;
 Shape Walker::expression(const Node& node) {
     if (node.kind == Kind::BinOp && !node.as<BinOpNode>().negation)
         return binary(node.as<BinOpNode>());
-    Level level(depth);
+    Level level(depth, stack);
     switch (node.kind) {
     case Kind::BinOp: {
         // `-x` is `0 - x`: the 0 stands nowhere in the text.
@@ -70,7 +70,7 @@ Shape Walker::expression(const Node& node) {
 // (`a + b + c` is `(a + b) + c`): the chain is walked in a loop, leftmost operand first, so a long
 // one takes no stack.
 Shape Walker::binary(const BinOpNode& top) {
-    if (stackExhausted()) throw Abort{};
+    if (stack.exhausted()) throw Abort{};
     // The walks of the right operands stack their own chains above this one and take them off.
     const size_t base = chains.size();
     chains.push_back(&top);

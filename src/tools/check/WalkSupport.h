@@ -51,8 +51,8 @@ inline Shape builtinResult(std::string_view name) {
 }
 
 struct Level {
-    explicit Level(size_t& depth) : depth(depth) {
-        if (++depth > maxDepth || stackExhausted()) {
+    Level(size_t& depth, const StackGuard& stack) : depth(depth) {
+        if (++depth > maxDepth || stack.exhausted()) {
             --depth;
             throw Abort{};
         }

@@ -125,7 +125,7 @@ void Walker::dropping(const Node& node, const char* what, std::string_view name)
 }
 
 void Walker::statement(const Node& node) {
-    Level level(depth);
+    Level level(depth, stack);
     const int droppedBefore = dropped;
     switch (node.kind) {
     case Kind::Include:

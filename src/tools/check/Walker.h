@@ -130,6 +130,7 @@ private:
     const bool included;
     std::optional<StatementReader> own;      // over the file checked
     const StatementReader* reader = nullptr; // over the file walked, for its tokens
+    const StackGuard stack;                  // of the thread walking, against deep trees
     size_t depth = 0;
     int dropped = 0; // > 0 inside a statement the inclusion drops
     bool inForHeader = false;

@@ -1,7 +1,8 @@
 #include "Format.h"
 
+#include "Interpreter.h"
 #include "Lexer.h"
-#include "Parser.h"
+#include "SyntaxReader.h"
 #include "runtime/Error.h"
 
 #include <algorithm>
@@ -412,14 +413,13 @@ Outcome formatText(std::string_view text, const Options& options) {
 
     std::vector<syntax::NodePtr> tree;
     {
-        Parser parser(TokenList{tokens.text, tokens.tokens});
-        parser.includeHook = [](std::string, Context&, std::string) {};
-        parser.onFunction = [](const syntax::FuncDefNode&) {};
+        Interpreter interpreter;
+        SyntaxReader reader(interpreter, TokenList{tokens.text, tokens.tokens});
         try {
-            while (!parser.atEnd())
-                tree.push_back(parser.statement());
+            while (syntax::NodePtr statement = reader.next())
+                tree.push_back(std::move(statement));
         } catch (const std::exception& e) {
-            return fail(e, parser.current().line);
+            return fail(e, reader.current().line);
         }
     }
 

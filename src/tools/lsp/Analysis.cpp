@@ -2,7 +2,7 @@
 
 #include "FileRead.h"
 #include "Include.h"
-#include "Parser.h"
+#include "SyntaxReader.h"
 #include "runtime/Error.h"
 
 #include <algorithm>
@@ -93,7 +93,8 @@ std::optional<size_t> SourceFile::wordAt(uint64_t offset) const {
     return std::nullopt;
 }
 
-std::unique_ptr<SourceFile> loadFile(std::string path, std::string text, bool included) {
+std::unique_ptr<SourceFile> loadFile(Interpreter& interpreter, std::string path, std::string text,
+                                     bool included) {
     auto file = std::make_unique<SourceFile>(std::move(path), std::move(text));
     file->canonical = canonical(file->path);
 
@@ -134,23 +135,19 @@ std::unique_ptr<SourceFile> loadFile(std::string path, std::string text, bool in
     size_t from = 0;
     for (int recoveries = 0;; ++recoveries) {
         TokenList part{list.text, {file->tokens.begin() + ptrdiff_t(from), file->tokens.end()}};
-        Parser parser(std::move(part));
-        parser.currentFile = file->path;
-        parser.isIncluded = included;
-        parser.includeHook = [](std::string, Context&, std::string) {};
-        parser.onFunction = [](const syntax::FuncDefNode&) {};
+        SyntaxReader reader(interpreter, std::move(part), file->path, included);
         size_t start = from, failed = from;
         try {
-            while (!parser.atEnd()) {
-                start = indexAt(parser.offsetOf(parser.current()));
-                file->statements.push_back(parser.statement());
+            while (!reader.atEnd()) {
+                start = indexAt(reader.offsetOf(reader.current()));
+                file->statements.push_back(reader.next());
             }
             break;
         } catch (const PlacedError& e) {
             if (!file->error) file->error = {e.message(), {e.offset, e.offset + e.width}};
             failed = std::min(indexAt(e.offset), last);
         } catch (const std::exception& e) {
-            const uint64_t at = parser.offsetOf(parser.current());
+            const uint64_t at = reader.offsetOf(reader.current());
             if (!file->error) file->error = {e.what(), {at, at}};
             failed = std::min(indexAt(at), last);
         }
@@ -166,8 +163,10 @@ std::unique_ptr<SourceFile> loadFile(std::string path, std::string text, bool in
     return file;
 }
 
-Analysis::Analysis(std::string uri, std::string path, std::string text, const Overlay& open) {
-    auto file = loadFile(path, std::move(text), false);
+Analysis::Analysis(std::string uri, std::string path, std::string text, const Overlay& open,
+                   const Sandbox& sandbox)
+    : interpreter(std::make_unique<Interpreter>(sandbox)) {
+    auto file = loadFile(*interpreter, path, std::move(text), false);
     file->uri = std::move(uri);
     std::vector<std::string> chain;
     load(std::move(file), chain, open);
@@ -209,7 +208,7 @@ void Analysis::load(std::unique_ptr<SourceFile> file, std::vector<std::string>& 
                 break;
             }
             try {
-                if (readWholeFile(path, text)) {
+                if (interpreter->sandbox.fileAllowed(path) && readWholeFile(path, text)) {
                     found = true;
                     break;
                 }
@@ -218,7 +217,7 @@ void Analysis::load(std::unique_ptr<SourceFile> file, std::vector<std::string>& 
             }
         }
         if (!found) continue;
-        auto included = loadFile(candidate, std::move(text), true);
+        auto included = loadFile(*interpreter, candidate, std::move(text), true);
         included->uri = pathToUri(included->canonical);
         include.file = int(files.size());
         load(std::move(included), chain, open);

@@ -2,6 +2,7 @@
 // What the server knows about one open document: its tokens and syntax tree, and those of the
 // files it includes (resolved as the interpreter resolves them), with every declaration and
 // definition in them. Built once per version of the document; the requests only look things up.
+#include "Interpreter.h"
 #include "Lexer.h"
 #include "Text.h"
 #include "runtime/SyntaxTree.h"
@@ -53,8 +54,9 @@ struct SourceFile {
     uint32_t lineOf(uint64_t offset) const;
 };
 
-// Reads, tokenizes and parses a file without running it.
-std::unique_ptr<SourceFile> loadFile(std::string path, std::string text, bool included);
+// Reads, tokenizes and parses a file without running it, in `interpreter` (the document's).
+std::unique_ptr<SourceFile> loadFile(Interpreter& interpreter, std::string path, std::string text,
+                                     bool included);
 
 enum class NameKind { Variable, Array, Function };
 
@@ -85,7 +87,12 @@ using Overlay = std::unordered_map<std::string, std::string>;
 
 class Analysis {
 public:
-    Analysis(std::string uri, std::string path, std::string text, const Overlay& open);
+    // Files are read only where `sandbox` allows.
+    Analysis(std::string uri, std::string path, std::string text, const Overlay& open,
+             const Sandbox& sandbox = {});
+
+    // The document's own: each document is parsed in an interpreter of its own.
+    std::unique_ptr<Interpreter> interpreter;
 
     const SourceFile& root() const { return *files[0]; }
     std::vector<std::unique_ptr<SourceFile>> files; // the document first, then its includes

@@ -52,7 +52,7 @@ std::vector<Diagnostic> diagnose(const Analysis& analysis, const std::string& sc
     std::vector<check::Finding> findings;
     if (!writeFile(scratch, root.text)) return {};
     {
-        check::SourceCache cache(findings);
+        check::SourceCache cache(findings, analysis.interpreter->sandbox);
         // Read from the scratch copy, resolved as the document itself.
         check::Source* source = cache.get(scratch, root.path.empty() ? scratch : root.path, false);
         // Read whole: the copy need not outlive the check, nor a server that is killed.
@@ -74,11 +74,12 @@ std::vector<Diagnostic> diagnose(const Analysis& analysis, const std::string& sc
             if (f->canonical == c) return f.get();
         std::string text;
         try {
-            if (!readWholeFile(path, text)) return nullptr;
+            if (!analysis.interpreter->sandbox.fileAllowed(path) || !readWholeFile(path, text))
+                return nullptr;
         } catch (const std::exception&) {
             return nullptr;
         }
-        loaded.push_back(loadFile(path, std::move(text), true));
+        loaded.push_back(loadFile(*analysis.interpreter, path, std::move(text), true));
         loaded.back()->uri = pathToUri(loaded.back()->canonical);
         return loaded.back().get();
     };

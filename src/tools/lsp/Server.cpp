@@ -274,7 +274,7 @@ const Analysis& Server::analysed(Document& doc) {
         Overlay open;
         for (const auto& [uri, other] : documents)
             if (&other != &doc && !other.path.empty()) open[canonical(other.path)] = other.text;
-        doc.analysis = std::make_unique<Analysis>(doc.uri, doc.path, doc.text, open);
+        doc.analysis = std::make_unique<Analysis>(doc.uri, doc.path, doc.text, open, sandbox);
     }
     return *doc.analysis;
 }

@@ -18,8 +18,9 @@ using Json = nlohmann::json;
 class Server {
 public:
     // `scratchDir` is a folder of the server's own, for the checker's copies of unsaved texts.
-    Server(Transport& transport, std::string scratchDir)
-        : transport(transport), scratchDir(std::move(scratchDir)) {}
+    // Files are read only where `sandbox` allows.
+    Server(Transport& transport, std::string scratchDir, const Sandbox& sandbox = {})
+        : transport(transport), scratchDir(std::move(scratchDir)), sandbox(sandbox) {}
 
     // Serves until `exit` or the end of the input; returns the process's exit status.
     int run();
@@ -66,6 +67,7 @@ private:
 
     Transport& transport;
     std::string scratchDir;
+    Sandbox sandbox;
     std::map<std::string, Document> documents;
     Encoding encoding = Encoding::Utf16;
     bool initialized = false;

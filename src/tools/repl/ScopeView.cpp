@@ -1,10 +1,7 @@
 #include "ScopeView.h"
 
-#include "Parser.h"
+#include "SyntaxReader.h"
 #include "functions/Function.h"
-#include "runtime/Symbol.h"
-#include "runtime/compiler/Compiler.h"
-#include "runtime/vm/Vm.h"
 
 #include <algorithm>
 
@@ -31,40 +28,38 @@ std::string typeWord(Type type) {
 
 } // namespace
 
-std::optional<Shown> evaluate(TokenList tokens, Context& global, uint32_t fileId) {
+std::optional<Shown> evaluate(TokenList tokens, Interpreter& interpreter, uint32_t fileId) {
     std::vector<Token>& list = tokens.tokens;
     const bool endsWithSemicolon =
         list.size() >= 2 && list[list.size() - 2].type == TokenType::Semicolon;
     if (endsWithSemicolon) list.erase(list.end() - 2);
     syntax::NodePtr tree;
     {
-        Parser parser(std::move(tokens), global);
-        parser.fileId = fileId;
+        SyntaxReader reader(interpreter, std::move(tokens));
         try {
-            tree = parser.logicalOr();
-            if (!parser.atEnd()) parser.consume(TokenType::EndOfFile); // reports what follows
+            tree = reader.expression();
+            if (!reader.atEnd()) reader.consume(TokenType::EndOfFile); // reports what follows
             tree->file = fileId; // the place of a failure while it runs
         } catch (...) {
             if (endsWithSemicolon) return std::nullopt;
             throw;
         }
     }
-    const Chunk code = compileExpression(*tree, global);
-    const Value value = Vm(global).run(code);
+    const Value value = interpreter.evaluate(*tree);
     return Shown{value.data(), typeWord(value.type())};
 }
 
-std::vector<std::string> globalNames(Context& global) {
+std::vector<std::string> globalNames(Interpreter& interpreter) {
     std::vector<std::string> names;
-    for (const Binding& b : global.allBindings())
-        if (!b.var.isAbsent() || b.array || b.function) names.push_back(symbolName(b.name));
+    for (const Binding& b : interpreter.global().allBindings())
+        if (!b.var.isAbsent() || b.array || b.function) names.push_back(interpreter.nameOf(b));
     return names;
 }
 
-std::vector<std::string> describeVariables(Context& global) {
+std::vector<std::string> describeVariables(Interpreter& interpreter) {
     std::vector<std::pair<std::string, std::string>> lines;
-    for (const Binding& b : global.allBindings()) {
-        const std::string& name = symbolName(b.name);
+    for (const Binding& b : interpreter.global().allBindings()) {
+        const std::string& name = interpreter.nameOf(b);
         if (!b.var.isAbsent())
             lines.emplace_back(name, typeWord(b.var.type()) + " " + name + " = " + b.var.data());
         if (b.array)
@@ -78,12 +73,12 @@ std::vector<std::string> describeVariables(Context& global) {
     return out;
 }
 
-std::vector<std::string> describeFunctions(Context& global) {
+std::vector<std::string> describeFunctions(Interpreter& interpreter) {
     std::vector<std::pair<std::string, std::string>> lines;
-    for (const Binding& b : global.allBindings()) {
+    for (const Binding& b : interpreter.global().allBindings()) {
         if (!b.function) continue;
         const Function& f = *b.function;
-        const std::string& name = symbolName(b.name);
+        const std::string& name = interpreter.nameOf(b);
         std::string line = f.returnType + " " + name + "(";
         for (size_t i = 0; i < f.params.size(); ++i) {
             if (i > 0) line += ", ";

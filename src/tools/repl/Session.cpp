@@ -4,7 +4,6 @@
 #include "ErrorReport.h"
 #include "FileRead.h"
 #include "Include.h"
-#include "Parser.h"
 #include "ScopeView.h"
 #include "functions/Output.h"
 #include "runtime/Error.h"
@@ -68,20 +67,22 @@ bool definesFunction(const std::vector<Token>& tokens) {
 
 } // namespace
 
-Session::Session(bool interactive) : interactive(interactive) {
-    beginMainScript("");
-    entryFile = registerSourceFile("");
+Session::Session(bool interactive, const Sandbox& sandbox)
+    : interactive(interactive), interpreter(sandbox) {
+    interpreter.interruptible = interactive;
+    interpreter.files.beginMainScript("");
+    entryFile = interpreter.files.add("");
 }
 
 bool Session::runScript(const std::string& path) {
-    beginMainScript(path);
-    entryFile = registerSourceFile("");
+    interpreter.files.beginMainScript(path);
+    entryFile = interpreter.files.add("");
     kept.clear();
     return run(path, 0);
 }
 
 void Session::load(const std::string& path) {
-    run(path, registerSourceFile(path));
+    run(path, interpreter.files.add(path));
 }
 
 // Runs `work`, reporting the error that ends it as the interpreter would; the session goes on.
@@ -104,7 +105,7 @@ bool Session::run(const std::string& path, uint32_t fileId) {
     bool read = true;
     reporting([&] {
         std::string text;
-        if (!readWholeFile(path, text)) {
+        if (!interpreter.sandbox.fileAllowed(path) || !readWholeFile(path, text)) {
             report("Error: Could not open file " + path);
             read = false;
             return;
@@ -115,16 +116,13 @@ bool Session::run(const std::string& path, uint32_t fileId) {
         } catch (const std::exception& e) {
             rethrowAt(e, lexer->currentLine(), fileId);
         }
-        Parser parser(std::move(lexer), global);
-        parser.currentFile = path;
-        parser.fileId = fileId;
-        parser.run();
+        interpreter.run(std::move(lexer), path, fileId);
     });
     return read;
 }
 
 std::vector<std::string> Session::words() {
-    std::vector<std::string> out = globalNames(global);
+    std::vector<std::string> out = globalNames(interpreter);
     out.insert(out.end(), std::begin(languageWords), std::end(languageWords));
     return out;
 }
@@ -197,10 +195,10 @@ bool Session::command(std::string_view text) {
         writeLine(lineEditing() ? "Line editing and history: on (libedit)"
                                 : "Line editing and history: not built in");
     } else if (text == ".vars") {
-        for (const std::string& line : describeVariables(global))
+        for (const std::string& line : describeVariables(interpreter))
             writeLine(line);
     } else if (text == ".funcs") {
-        for (const std::string& line : describeFunctions(global))
+        for (const std::string& line : describeFunctions(interpreter))
             writeLine(line);
     } else if (text.substr(0, 6) == ".load " || text == ".load") {
         const std::string path = trimmed(text.substr(5));
@@ -231,18 +229,16 @@ void Session::execute(const std::string& text, bool expression) {
         // A function keeps its places in the entry that defined it, for reports of its errors
         // from later entries.
         if (definesFunction(tokens.tokens)) {
-            fileId = registerSourceFile("entry " + std::to_string(entries));
+            fileId = interpreter.files.add("entry " + std::to_string(entries));
             kept.emplace_back(fileId, text);
         }
         if (expression) {
-            if (const std::optional<Shown> shown = evaluate(tokens, global, fileId)) {
+            if (const std::optional<Shown> shown = evaluate(tokens, interpreter, fileId)) {
                 if (shown->type != "void") writeLine(shown->text + " (" + shown->type + ")");
                 return;
             }
         }
-        Parser parser(std::move(tokens), global);
-        parser.fileId = fileId;
-        parser.run();
+        interpreter.run(std::move(tokens), fileId);
     });
 }
 
@@ -263,20 +259,20 @@ void Session::report(const ScriptError& error) {
             for (const auto& [id, entry] : kept)
                 if (id == error.file) {
                     text = &entry;
-                    name = sourceFile(id);
+                    name = interpreter.files.path(id);
                 }
         }
         std::string details;
         try { // none when memory is short
             details = text ? errorDetailsIn(error, name, *text, colourErrors())
-                           : errorDetails(error, colourErrors());
+                           : errorDetails(error, interpreter.files, colourErrors());
         } catch (...) {
         }
         // The details begin with the place; without them, the line the message was raised on.
         if (details.empty()) {
             out += "  at line " + std::to_string(error.line);
             if (error.file != entryFile && error.file != 0)
-                out += " of " + printable(sourceFile(error.file));
+                out += " of " + printable(interpreter.files.path(error.file));
             out += "\n";
         }
         out += details;

@@ -3,8 +3,8 @@
 // the session, exactly as a script's statements would run. An error is shown as the interpreter
 // reports it, with its line counted within the entry, and the session goes on, with everything
 // done before the error kept. Ctrl-C stops a running entry the same way.
+#include "Interpreter.h"
 #include "LineReader.h"
-#include "runtime/Context.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +21,9 @@ namespace zivorev::repl {
 
 class Session {
 public:
-    explicit Session(bool interactive);
+    // An interactive session takes Ctrl-C (see runtime/Interrupt.h). Its code runs inside
+    // `sandbox`.
+    explicit Session(bool interactive, const Sandbox& sandbox = {});
 
     // Runs the script at `path` as the interpreter runs a main script, in the session's scope;
     // false, with the interpreter's message, when it cannot be read.
@@ -50,7 +52,7 @@ private:
 
     bool interactive;
     bool failed = false;
-    Context global;
+    Interpreter interpreter;
     uint32_t entryFile; // the file id of entries that define nothing
     std::vector<std::pair<uint32_t, std::string>> kept; // entries that define functions, by id
     std::string current;                                // the entry that is running

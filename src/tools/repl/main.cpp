@@ -36,7 +36,6 @@ void onInterrupt(int) {
 // Standard input is unbuffered, so that a read finds nothing waiting in a buffer that its wait
 // for the terminal (which takes a Ctrl-C) did not see.
 void takeInterrupts() {
-    zivorev::interruptChecks = true;
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     struct sigaction action {};
     action.sa_handler = onInterrupt;

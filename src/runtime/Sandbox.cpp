@@ -1,7 +1,0 @@
-#include "Sandbox.h"
-
-namespace zivorev {
-
-Sandbox sandbox;
-
-} // namespace zivorev
