@@ -80,7 +80,7 @@ struct OutputClosed {
 struct ScriptError {
     std::string message;
     int32_t line;
-    uint32_t file;    // see sourceFile(); 0 is the main script
+    uint32_t file;    // an id in the interpreter's SourceFiles; 0 is the main script
     std::string hint; // what failed, in words, where more is known than the message says
     // Where in the file: the offending token of a PlacedError, else the start of the statement
     // the error left (width 0); noOffset where neither is known.

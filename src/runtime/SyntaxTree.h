@@ -77,7 +77,7 @@ struct Node {
     // A statement of an included file that the run replaces by an empty block.
     bool dropped = false;
     int32_t line = 0;
-    uint32_t file = 0; // which source file (see sourceFile()); set on statements
+    uint32_t file = 0; // which source file (an id in SourceFiles); set on statements
     uint64_t offset = 0;
     // Height of the subtree as the run sees it (a dropped statement or a definition counts 1);
     // the parser bounds it, so that nothing that walks a tree recursively runs out of stack.
