@@ -6,6 +6,7 @@
 // reference-counted byte string, so copying a value never copies its text.
 #include "FloatText.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,13 +14,18 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zivorev {
 
 // The type names that behave differently. Any other declared name (a parameter typed with a word
 // that is not a type keyword, a global declared with a non-type token) acts like an int and is
 // kept as Other.
-enum class Type : uint8_t { Int = 0, Bool = 1, Void = 2, Other = 3, Float = 4, String = 5 };
+// "float" and "string" share a bit that no other has, and "string" has one of its own, so that
+// one mask over two type names tells what arithmetic applies.
+enum class Type : uint8_t { Int = 0, Bool = 1, Void = 2, Other = 3, Float = 4, String = 12 };
 
 Type typeFromName(std::string_view name);
 
@@ -58,6 +64,48 @@ public:
         if (!(std::fabs(x) <= sixDecimal::nearLimit)) return false;
         d = std::copysign(sixDecimal::nearMillionths(x) / sixDecimal::million, x);
         return std::fabs(d) < sixDecimal::nearLimit;
+    }
+    // Becomes the float result x, typed "float" (or, with KeepType, keeping its type name), held
+    // as ofFloat holds it: what heldFloat and ofHeldFloat give, in fewer steps. False, with
+    // nothing changed, where x is no number held as one (too large, inf or nan) or where the
+    // product by 10^6 is an exact tie that only its error decides: ofFloat settles those.
+    //
+    // r = p rounded to an integer by the bias is the rounding nearMillionths makes for |p| < 2^51
+    // when |p - r| < 1/2, and q = r / 10^6 is the held double. Converting q to an integer gives
+    // INT32_MIN unless |q| < 2^31, which bounds |p| below 2^51 and |x| below 2^31, so no range
+    // test is needed before: a large, infinite or nan x fails one of the two tests. q keeps the
+    // sign of x unless r is zero, where a negative x is held as -0, the text "-0".
+    template <bool KeepType = false> [[gnu::always_inline]] bool setFloatResult(double x) noexcept {
+        const double p = x * sixDecimal::million;
+        const double r = (p + sixDecimal::roundingBias) - sixDecimal::roundingBias;
+        if (!(std::fabs(p - r) < 0.5)) [[unlikely]]
+            return false;
+        const double q = r / sixDecimal::million;
+        const int32_t n = truncated(q);
+        if (n == INT32_MIN) [[unlikely]]
+            return false;
+        release();
+        const uint64_t type = KeepType ? head & typeMask : uint64_t(Type::Float);
+        if (std::bit_cast<uint64_t>(double(n)) == std::bit_cast<uint64_t>(q)) {
+            if (n == 0 && std::signbit(x)) [[unlikely]] {
+                head = type | pack(Type(0), Rep::Float, 0);
+                dbl = -0.0;
+            } else {
+                // An integral result reads as plain integer text.
+                head = type | pack(Type(0), Rep::Int, n);
+            }
+        } else {
+            head = type | pack(Type(0), Rep::Float, 0);
+            dbl = q;
+        }
+        return true;
+    }
+    // Whether two values have the same type name and the same representation, bit for bit.
+    bool identical(const Value& o) const noexcept {
+        if (head != o.head) return false;
+        if (rep() == Rep::Float)
+            return std::bit_cast<uint64_t>(dbl) == std::bit_cast<uint64_t>(o.dbl);
+        return rep() != Rep::Str || str == o.str;
     }
     // The float result held as d, which heldFloat gave.
     [[gnu::always_inline]] static Value ofHeldFloat(double d) noexcept {
@@ -115,17 +163,6 @@ public:
     void dropText() noexcept {
         if (rep() == Rep::Str) [[unlikely]]
             clear();
-    }
-    // Becomes the float result held as d, which heldFloat gave.
-    [[gnu::always_inline]] void setHeldFloat(double d) noexcept {
-        release();
-        const auto n = int32_t(d);
-        if (double(n) == d && (n != 0 || !std::signbit(d))) {
-            head = pack(Type::Float, Rep::Int, n);
-        } else {
-            head = pack(Type::Float, Rep::Float, 0);
-            dbl = d;
-        }
     }
     // Becomes the void value, letting go of any text.
     void clear() noexcept {
@@ -194,10 +231,15 @@ public:
                                                        bool comparison, double& a,
                                                        double& b) noexcept {
         const uint64_t both = l.head | r.head;
-        if ((both & nonNumericReps) != 0) return false;
-        const bool ls = l.type() == Type::String, rs = r.type() == Type::String;
-        // With neither typed "string", the bit only "float" and "string" have marks a float.
-        if (comparison ? ls && rs : ls || rs || (both & floatOrStringTypes) == 0) return false;
+        if (comparison) {
+            if ((both & nonNumericReps) != 0 ||
+                (l.type() == Type::String && r.type() == Type::String))
+                return false;
+        } else {
+            // With neither typed "string", the bit only "float" and "string" have marks a float.
+            if ((both & (nonNumericReps | stringType)) != 0 || (both & floatOrStringTypes) == 0)
+                return false;
+        }
         a = l.heldNumber();
         b = r.heldNumber();
         return true;
@@ -220,18 +262,6 @@ public:
     // type name stays.
     void setHeldInt(int32_t n) noexcept {
         head = (head & 0xffffffffu) | uint64_t(uint32_t(n)) << 32;
-    }
-    // Replaces the text by that of the float result held as d (which heldFloat gave), keeping the
-    // type name (assignment to a variable).
-    [[gnu::always_inline]] void assignHeldFloat(double d) noexcept {
-        const auto n = int32_t(d);
-        release();
-        if (double(n) == d && (n != 0 || !std::signbit(d))) {
-            head = (head & typeMask) | pack(Type(0), Rep::Int, n);
-        } else {
-            head = (head & typeMask) | pack(Type(0), Rep::Float, 0);
-            dbl = d;
-        }
     }
     // An element an integer array can keep as a bare integer: typed "int" and held as one.
     bool isPlainInt() const noexcept { return (head & (repMask | typeMask)) == 0; }
@@ -261,6 +291,13 @@ private:
     static constexpr uint64_t repMask = uint64_t(0xff) << repShift;
     // The one type bit that only "float" and "string" have.
     static constexpr uint64_t floatOrStringTypes = uint64_t(Type::Float) & uint64_t(Type::String);
+    // The type bit only "string" has.
+    static constexpr uint64_t stringType = uint64_t(Type::String) & ~uint64_t(Type::Float);
+    static_assert(stringType != 0 && (uint64_t(Type::Float) & stringType) == 0 &&
+                  (uint64_t(Type::Int) & stringType) == 0 &&
+                  (uint64_t(Type::Bool) & stringType) == 0 &&
+                  (uint64_t(Type::Void) & stringType) == 0 &&
+                  (uint64_t(Type::Other) & stringType) == 0);
     static_assert(floatOrStringTypes != 0 && (uint64_t(Type::Int) & floatOrStringTypes) == 0 &&
                   (uint64_t(Type::Bool) & floatOrStringTypes) == 0 &&
                   (uint64_t(Type::Void) & floatOrStringTypes) == 0 &&
@@ -277,8 +314,21 @@ private:
     explicit Value(uint64_t h) noexcept : head(h), str(nullptr) {}
     Rep rep() const noexcept { return Rep((head & repMask) >> repShift); }
     int32_t num() const noexcept { return int32_t(uint32_t(head >> 32)); }
+    // q truncated to an integer when |q| < 2^31, else INT32_MIN: what the machine's conversion
+    // gives, where it has one that does.
+    [[gnu::always_inline]] static int32_t truncated(double q) noexcept {
+#if defined(__SSE2__)
+        return _mm_cvttsd_si32(_mm_set_sd(q));
+#else
+        return q > -2147483648.0 && q < 2147483648.0 ? int32_t(q) : INT32_MIN;
+#endif
+    }
     // The number of a value held as an integer or a float.
-    double heldNumber() const noexcept { return rep() == Rep::Int ? double(num()) : dbl; }
+    double heldNumber() const noexcept {
+        if (rep() == Rep::Int) [[unlikely]]
+            return double(num());
+        return dbl;
+    }
 
     [[gnu::always_inline]] void retain() const noexcept {
         if (rep() == Rep::Str) ++str->refs;

@@ -113,28 +113,36 @@ template <Op O, bool LeftReg, bool RightReg>
     reg(r, i.d * sizeof(Value)) = ops::slow<O>(l, rr, LeftReg ? &reg(r, i.a) : nullptr);
 }
 
+// An operator into a register. Done, unless it is float arithmetic on numbers held as numbers:
+// then false, with the result in `x` still to be held (the same for every operator, so it is
+// done in one place, intoRegister).
 template <Op O, bool LeftReg, bool RightReg>
-[[gnu::always_inline]] inline void binary(Value* r, const Instr& i) {
+[[gnu::always_inline]] inline bool binary(Value* r, const Instr& i, double& x) {
     const Value& l = left<LeftReg, RightReg>(r, i);
     const Value& rr = right<LeftReg, RightReg>(r, i);
     if constexpr (isArithmetic(O)) {
         if (Value::bothPlainInts(l, rr)) [[likely]] {
             r[i.d].setInt(Type::Int, intArith<O>(l.heldInt(), rr.heldInt()));
-            return;
+            return true;
         }
-        double a, b, held;
-        if (Value::numericOperands(l, rr, false, a, b) &&
-            Value::heldFloat(floatArith<O>(a, b), held)) {
-            r[i.d].setHeldFloat(held);
-            return;
+        double a, b;
+        if (Value::numericOperands(l, rr, false, a, b)) {
+            x = floatArith<O>(a, b);
+            return false;
         }
     } else {
         if (Value::bothComparableInts(l, rr)) [[likely]] {
             r[i.d].setBool(ordered<O>(l.heldInt(), rr.heldInt()));
-            return;
+            return true;
+        }
+        double a, b;
+        if (Value::numericOperands(l, rr, true, a, b)) {
+            r[i.d].setBool(ordered<O>(a, b));
+            return true;
         }
     }
     slowBinary<O, LeftReg, RightReg>(r, i);
+    return true;
 }
 
 template <Op O, bool LeftReg, bool RightReg>
@@ -146,31 +154,47 @@ template <Op O, bool LeftReg, bool RightReg>
                     ops::slow<O>(l, rr, LeftReg ? &reg(r, i.a) : nullptr));
 }
 
-// An arithmetic operator whose result goes into a variable, which keeps its type name.
+// An arithmetic operator whose result goes into a variable, which keeps its type name; a float
+// result is left in `x` as binary leaves it, for intoVariable.
 template <Op O, bool LeftReg, bool RightReg>
-[[gnu::always_inline]] inline void store(Value* r, const Instr& i) {
+[[gnu::always_inline]] inline bool store(Value* r, const Instr& i, double& x) {
     const Value& l = left<LeftReg, RightReg>(r, i);
     const Value& rr = right<LeftReg, RightReg>(r, i);
     Value& var = static_cast<Binding*>(i.p)->var;
     if (!var.isAbsent()) [[likely]] {
         if (Value::bothPlainInts(l, rr)) [[likely]] {
             var.assignInt(intArith<O>(l.heldInt(), rr.heldInt()));
-            return;
+            return true;
         }
-        double a, b, held;
-        if (Value::numericOperands(l, rr, false, a, b) &&
-            Value::heldFloat(floatArith<O>(a, b), held)) {
-            var.assignHeldFloat(held);
-            return;
+        double a, b;
+        if (Value::numericOperands(l, rr, false, a, b)) {
+            x = floatArith<O>(a, b);
+            return false;
         }
     }
     slowStore<O, LeftReg, RightReg>(r, i);
+    return true;
 }
 
+// A float result the operands' numbers gave, held as the general case holds it: its rounding to
+// six decimals where it is a number held as one, else ofFloat's text, as ops::slow would give
+// it from the same operands.
+[[gnu::noinline]] void floatText(Value& into, double x) {
+    into = Value::ofFloat(x);
+}
+[[gnu::noinline]] void floatTextInto(Value& var, double x) {
+    var.assignText(Value::ofFloat(x));
+}
+
+// Numbers held as numbers first, then the general case.
 template <Op O, bool LeftReg, bool RightReg>
 [[gnu::noinline]] bool slowTest(Value* r, const Instr& i) {
+    const Value& l = left<LeftReg, RightReg>(r, i);
+    const Value& rr = right<LeftReg, RightReg>(r, i);
+    double a, b;
+    if (Value::numericOperands(l, rr, true, a, b)) return ordered<O>(a, b);
     checkPlaces(i);
-    return ops::slowTest<O>(left<LeftReg, RightReg>(r, i), right<LeftReg, RightReg>(r, i));
+    return ops::slowTest<O>(l, rr);
 }
 
 template <Op O, bool LeftReg, bool RightReg>
@@ -431,6 +455,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
     const Chunk* chunk = &start;
     const Instr* pc = start.code.data();
     Value* r = regs;
+    double floatResult;
     try {
 #if defined(__GNUC__)
         static const void* const labels[] = {
@@ -470,20 +495,20 @@ Value Vm::execute(const Chunk& start, Value* regs) {
 
 #define ZIVOREV_BINARY(NAME, OP)                                                                   \
     CASE(NAME##_RR) {                                                                              \
-        binary<OP, true, true>(r, *pc);                                                            \
-        NEXT();                                                                                    \
+        if (binary<OP, true, true>(r, *pc, floatResult)) NEXT();                                   \
+        goto intoRegister;                                                                         \
     }                                                                                              \
     CASE(NAME##_RP) {                                                                              \
-        binary<OP, true, false>(r, *pc);                                                           \
-        NEXT();                                                                                    \
+        if (binary<OP, true, false>(r, *pc, floatResult)) NEXT();                                  \
+        goto intoRegister;                                                                         \
     }                                                                                              \
     CASE(NAME##_PR) {                                                                              \
-        binary<OP, false, true>(r, *pc);                                                           \
-        NEXT();                                                                                    \
+        if (binary<OP, false, true>(r, *pc, floatResult)) NEXT();                                  \
+        goto intoRegister;                                                                         \
     }                                                                                              \
     CASE(NAME##_PP) {                                                                              \
-        binary<OP, false, false>(r, *pc);                                                          \
-        NEXT();                                                                                    \
+        if (binary<OP, false, false>(r, *pc, floatResult)) NEXT();                                 \
+        goto intoRegister;                                                                         \
     }
         ZIVOREV_BINARY(Add, Op::Add)
         ZIVOREV_BINARY(Sub, Op::Sub)
@@ -498,20 +523,20 @@ Value Vm::execute(const Chunk& start, Value* regs) {
 
 #define ZIVOREV_STORE(NAME, OP)                                                                    \
     CASE(NAME##_RR) {                                                                              \
-        store<OP, true, true>(r, *pc);                                                             \
-        NEXT();                                                                                    \
+        if (store<OP, true, true>(r, *pc, floatResult)) NEXT();                                    \
+        goto intoVariable;                                                                         \
     }                                                                                              \
     CASE(NAME##_RP) {                                                                              \
-        store<OP, true, false>(r, *pc);                                                            \
-        NEXT();                                                                                    \
+        if (store<OP, true, false>(r, *pc, floatResult)) NEXT();                                   \
+        goto intoVariable;                                                                         \
     }                                                                                              \
     CASE(NAME##_PR) {                                                                              \
-        store<OP, false, true>(r, *pc);                                                            \
-        NEXT();                                                                                    \
+        if (store<OP, false, true>(r, *pc, floatResult)) NEXT();                                   \
+        goto intoVariable;                                                                         \
     }                                                                                              \
     CASE(NAME##_PP) {                                                                              \
-        store<OP, false, false>(r, *pc);                                                           \
-        NEXT();                                                                                    \
+        if (store<OP, false, false>(r, *pc, floatResult)) NEXT();                                  \
+        goto intoVariable;                                                                         \
     }
         ZIVOREV_STORE(AddTo, Op::Add)
         ZIVOREV_STORE(SubTo, Op::Sub)
@@ -519,6 +544,18 @@ Value Vm::execute(const Chunk& start, Value* regs) {
         ZIVOREV_STORE(DivTo, Op::Div)
         ZIVOREV_STORE(ModTo, Op::Mod)
 #undef ZIVOREV_STORE
+
+        // The float results of the arithmetic instructions, rounded here for all of them.
+    intoRegister:
+        if (!r[pc->d].setFloatResult(floatResult)) [[unlikely]]
+            floatText(r[pc->d], floatResult);
+        NEXT();
+    intoVariable : {
+        Value& var = static_cast<Binding*>(pc->p)->var;
+        if (!var.setFloatResult<true>(floatResult)) [[unlikely]]
+            floatTextInto(var, floatResult);
+        NEXT();
+    }
 
         CASE(Logic) {
             const Value& left = readA(r, *pc);
