@@ -51,9 +51,12 @@ template <Op O> Value apply(Value l, const Value& r) {
     }
 }
 
-// Two values typed "string" compare their bytes, read in place.
+// Two values typed "string" compare their bytes, read in place; texts of different lengths are
+// never equal, which answers most tests of equality without reading them.
 template <Op O> inline bool textOrder(const Value& l, const Value& r) {
     TextBuf lb, rb;
+    if constexpr (O == Op::Equal) return l.text(lb) == r.text(rb);
+    if constexpr (O == Op::NotEqual) return l.text(lb) != r.text(rb);
     return ordered<O>(l.text(lb).compare(r.text(rb)), 0);
 }
 

@@ -92,6 +92,26 @@ Value::Value(Type t, std::string_view text) : head(pack(t, Rep::Empty, 0)), str(
     }
 }
 
+namespace {
+
+// Where ofNumberText keeps the number: the first multiple of 8 bytes past the text's NUL.
+size_t numberOffset(size_t textSize) {
+    const size_t end = offsetof(StrRep, bytes) + textSize + 1;
+    return (end + alignof(double) - 1) / alignof(double) * alignof(double);
+}
+
+} // namespace
+
+Value Value::ofNumberText(std::string_view text, double number) {
+    StrRep* s =
+        StrRep::make(text, numberOffset(text.size()) + sizeof number - offsetof(StrRep, bytes) - 1);
+    s->capacity = uint32_t(text.size());
+    std::memcpy(reinterpret_cast<char*>(s) + numberOffset(text.size()), &number, sizeof number);
+    Value v(pack(Type::Float, Rep::Str, 0) | numberBeside);
+    v.str = s;
+    return v;
+}
+
 Value Value::ofFloatText(double x) {
     return Value(Type::Float, formatNumber(x));
 }
@@ -142,6 +162,8 @@ void Value::appendText(std::string_view tail) {
         if (!grown) throw std::bad_alloc();
         str = grown;
         str->capacity = uint32_t(cap);
+        // A number kept after the text (whose capacity ends there) is no longer its own.
+        head &= ~numberBeside;
     }
     if (!tail.empty()) std::memcpy(str->bytes + str->size, tail.data(), tail.size());
     str->size += uint32_t(tail.size());
@@ -197,6 +219,12 @@ int32_t Value::slowToInt() const {
 
 double Value::slowToDouble() const {
     if (rep() != Rep::Str) throw std::invalid_argument("stod"); // "true", "false" or empty
+    if (head & numberBeside) {
+        double number;
+        std::memcpy(&number, reinterpret_cast<const char*>(str) + numberOffset(str->size),
+                    sizeof number);
+        return number;
+    }
     return textToDouble(str->bytes);
 }
 

@@ -128,6 +128,9 @@ public:
     bool isNumberText() const noexcept {
         return rep() == Rep::Str && (type() == Type::Int || type() == Type::Float);
     }
+    // A float literal that keeps its text (such as "0.0"), with the number that text reads as
+    // beside it, so that reading it as a number does not convert the text again.
+    static Value ofNumberText(std::string_view text, double number);
 
     Value(const Value& o) noexcept : head(o.head), str(o.str) { retain(); }
     Value(Value&& o) noexcept : head(o.head), str(o.str) {
@@ -289,6 +292,9 @@ private:
     static constexpr int repShift = 8;
     static constexpr uint64_t typeMask = 0xff;
     static constexpr uint64_t repMask = uint64_t(0xff) << repShift;
+    // Set with Rep::Str when the text's number is kept in its StrRep's block, after the text
+    // (ofNumberText); copies share both.
+    static constexpr uint64_t numberBeside = uint64_t(1) << 16;
     // The one type bit that only "float" and "string" have.
     static constexpr uint64_t floatOrStringTypes = uint64_t(Type::Float) & uint64_t(Type::String);
     // The type bit only "string" has.

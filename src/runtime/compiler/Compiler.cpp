@@ -18,13 +18,20 @@ namespace {
 using syntax::Kind;
 
 // A number literal's value. A float literal written the way results are written ("1.5", not
-// "1.50") is held as its number, like a computed float; any other keeps its text.
+// "1.50") is held as its number, like a computed float; any other keeps its text, with the
+// number beside it.
 Value numberLiteral(const std::string& text, bool isFloat) {
     if (!isFloat) return Value(Type::Int, text);
     Value computed = Value::ofFloat(std::strtod(text.c_str(), nullptr));
     TextBuf buf;
     if (computed.text(buf) == text) return computed;
-    return Value(Type::Float, text);
+    Value kept(Type::Float, text);
+    if (!kept.isNumberText()) return kept;
+    try {
+        return Value::ofNumberText(text, textToDouble(text.c_str()));
+    } catch (const std::exception&) {
+        return kept; // left to fail where it is read as a number
+    }
 }
 
 // A literal, a variable, or a negated number literal (which folds): operands read in place, with

@@ -186,11 +186,16 @@ template <Op O, bool LeftReg, bool RightReg>
     var.assignText(Value::ofFloat(x));
 }
 
-// Numbers held as numbers first, then the general case.
+template <Op O> [[gnu::noinline]] bool textTest(const Value& l, const Value& r) {
+    return ops::textOrder<O>(l, r);
+}
+
+// Two texts, then numbers held as numbers, then the general case.
 template <Op O, bool LeftReg, bool RightReg>
 [[gnu::noinline]] bool slowTest(Value* r, const Instr& i) {
     const Value& l = left<LeftReg, RightReg>(r, i);
     const Value& rr = right<LeftReg, RightReg>(r, i);
+    if (l.type() == Type::String && rr.type() == Type::String) return textTest<O>(l, rr);
     double a, b;
     if (Value::numericOperands(l, rr, true, a, b)) return ordered<O>(a, b);
     checkPlaces(i);
