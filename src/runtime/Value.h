@@ -208,6 +208,8 @@ public:
         return slowToDouble();
     }
 
+    // Held as an integer, of any type name.
+    bool holdsInt() const noexcept { return rep() == Rep::Int; }
     // The integer behind a value held as one; meaningful only where bothPlainInts or
     // bothComparableInts said so.
     int32_t heldInt() const noexcept { return num(); }

@@ -173,7 +173,7 @@ def command_line(check, root):
 def code_listing(check, root):
     """--code lists what the compiler chose: folded constants, operands read in place, a literal
     that keeps its text read as its number, a left variable read first, a store into the
-    variable, the loop's test last."""
+    variable, the loop's test last, a counting loop's step and test as one before them."""
     with tempfile.TemporaryDirectory() as work:
         folder = pathlib.Path(work)
         (folder / "code.vok").write_text(
@@ -182,6 +182,9 @@ def code_listing(check, root):
             "while (n > 0) {\n"
             "  x = x + n * 2.0;\n"
             "  n++;\n"
+            "}\n"
+            "for (int i = 0; i < n; i++) {\n"
+            "  x = x * 2;\n"
             "}\n")
         result = run(check, ["--code", "code.vok"], folder)
         listing = result.stdout.decode(errors="replace")
@@ -194,6 +197,7 @@ def code_listing(check, root):
             r"AddTo_RR +x r\d+ r\d+",           # x = x + ... stores into x
             r"Inc +n",
             r"JumpIfGt_PP +to \d+ n '0'",       # the test after the body
+            r"IncJumpIfLt +to \d+ i n\n.*Inc +i\n.*JumpIfLt_PP +to \d+ i n",  # a counting loop
         ]
         missing = [w for w in wanted if not re.search(w, listing)]
         if result.returncode != 0 or missing:

@@ -35,6 +35,7 @@ bool usesA(Opcode op) {
     case Opcode::LoadV:
     case Opcode::Jump:
     case Opcode::Inc:
+    case Opcode::IncJumpIfLt:
     case Opcode::ArrayDeclare:
     case Opcode::CallCheck:
     case Opcode::Input:
@@ -48,7 +49,8 @@ bool usesA(Opcode op) {
 
 bool usesB(Opcode op) {
     return (op >= Opcode::Add_RR && op <= Opcode::JumpUnlessGt_PP) ||
-           (op >= Opcode::JumpIfEq_RR && op <= Opcode::JumpIfGt_PP) || op == Opcode::ArraySet;
+           (op >= Opcode::JumpIfEq_RR && op <= Opcode::JumpIfGt_PP) || op == Opcode::ArraySet ||
+           op == Opcode::IncJumpIfLt;
 }
 
 bool namesBinding(Opcode op) {
@@ -56,6 +58,7 @@ bool namesBinding(Opcode op) {
     switch (op) {
     case Opcode::LoadV:
     case Opcode::Inc:
+    case Opcode::IncJumpIfLt:
     case Opcode::Declare:
     case Opcode::DeclareGlobal:
     case Opcode::Assign:
@@ -70,13 +73,13 @@ bool namesBinding(Opcode op) {
     }
 }
 
+} // namespace
+
 bool jumps(Opcode op) {
     return (op >= Opcode::JumpUnlessEq_RR && op <= Opcode::JumpUnlessGt_PP) ||
            (op >= Opcode::JumpIfEq_RR && op <= Opcode::JumpIfGt_PP) || op == Opcode::JumpUnless ||
-           op == Opcode::JumpIf || op == Opcode::Jump;
+           op == Opcode::JumpIf || op == Opcode::Jump || op == Opcode::IncJumpIfLt;
 }
-
-} // namespace
 
 void Chunk::list(std::ostream& out, const SymbolTable& symbols) const {
     out << code.size() << " instructions, " << registers << " registers\n";

@@ -56,10 +56,13 @@ struct Function;
     ZIVOREV_SHAPES(X, JumpIfNe)                                                                    \
     ZIVOREV_SHAPES(X, JumpIfLt)                                                                    \
     ZIVOREV_SHAPES(X, JumpIfGt)                                                                    \
-    X(JumpIf)  /* if the text of a is "true", jump to d */                                         \
-    X(Jump)    /* jump to d                                                                  */    \
-    X(Not)     /* R[d] = not (the text of a is "true")                                       */    \
-    X(Inc)     /* the variable of binding p counts up; R[d] = the count before (d: noReg: none) */ \
+    X(JumpIf) /* if the text of a is "true", jump to d */                                          \
+    X(Jump)   /* jump to d                                                                  */     \
+    X(Not)    /* R[d] = not (the text of a is "true")                                       */     \
+    X(Inc)    /* the variable of binding p counts up; R[d] = the count before (d: noReg: none) */  \
+    X(IncJumpIfLt) /* a counting loop's step: Inc p, then JumpIfLt_PP on it and b, to d or on  */  \
+    /* past the two instructions that follow, which are that Inc and that JumpIfLt_PP and run  */  \
+    /* instead where the variable or b is no plain integer                                    */   \
     X(Declare) /* defines the variable of binding p as a, typed n                            */    \
     X(DeclareGlobal) /* the same in the global scope                                          */   \
     X(Assign) /* the variable of binding p takes the text of a                              */     \
@@ -84,6 +87,8 @@ enum class Opcode : uint8_t {
 };
 
 const char* opcodeName(Opcode op);
+// Whether `d` of the instruction is a jump target.
+bool jumps(Opcode op);
 
 // Where an operand is, as the compiler sees it: a register, a constant, or a binding's variable.
 // A constant or a variable is the address of its Value.

@@ -255,6 +255,8 @@ private:
     // A loop: its body, then its condition, jumping back while it holds.
     void loop(const syntax::Node& condition, const syntax::BlockNode& body,
               const syntax::Node* update);
+    uint32_t countingStepRoom(const syntax::Node& condition, uint32_t start);
+    void countingStep(uint32_t step, uint32_t start);
     void discard(const syntax::Node& e);
     void loopStep() {
 #ifdef ZIVOREV_FUZZING
@@ -509,10 +511,47 @@ void Compiler::loop(const syntax::Node& condition, const syntax::BlockNode& bloc
     loopStep();
     body(block);
     if (update) discard(*update);
+    const uint32_t step = countingStepRoom(condition, start);
     chunk.code[enter].d = here();
     std::vector<uint32_t> again;
     jumpWhen(condition, true, again);
     patch(again, start);
+    if (step != noReg) countingStep(step, start);
+}
+
+// A loop that ends in `i++` and then tests `i < bound` (bound in place) gets both in one
+// instruction before them, which does them at once where both values are plain integers and
+// otherwise goes on to them. Declined where the body jumps past its `i++` to the test. Room for
+// it is made before the test is compiled, in the place of the `i++`, which moves one on; until
+// the test is seen to be what was expected, the room is a jump to the next instruction.
+uint32_t Compiler::countingStepRoom(const syntax::Node& condition, uint32_t start) {
+    if (here() <= start || condition.kind != Kind::BinOp) return noReg;
+    const uint32_t inc = here() - 1;
+    const Instr step = chunk.code[inc];
+    const auto& test = condition.as<syntax::BinOpNode>();
+    if (step.op != Opcode::Inc || step.d != noReg || test.op != Op::Less || test.negation ||
+        test.left->kind != Kind::VarAccess || !readInPlace(*test.right) ||
+        &bind(test.left->as<syntax::VarAccessNode>().name) != step.p)
+        return noReg;
+    for (uint32_t i = start; i < inc; ++i)
+        if (jumps(chunk.code[i].op) && chunk.code[i].d > inc) return noReg;
+    const uint32_t at = chunk.placeOf[inc];
+    chunk.code[inc] = instr(Opcode::Jump, 0, 0, inc + 1);
+    emit(step);
+    chunk.placeOf.back() = at;
+    return inc;
+}
+
+void Compiler::countingStep(uint32_t step, uint32_t start) {
+    const Instr& inc = chunk.code[step + 1];
+    const Instr& test = chunk.code[step + 2];
+    if (here() != step + 3 || test.op != Opcode::JumpIfLt_PP || test.d != start ||
+        !test.operandA().isVariable() || test.operandA().binding() != inc.p)
+        return;
+    Instr fused = test;
+    fused.op = Opcode::IncJumpIfLt;
+    fused.p = inc.p;
+    chunk.code[step] = fused;
 }
 
 // An expression run for its effects, its value dropped.

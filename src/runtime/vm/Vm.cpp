@@ -640,6 +640,19 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             if (pc->d != noReg) r[pc->d] = Value::ofInt(Type::Int, n);
             NEXT();
         }
+        CASE(IncJumpIfLt) {
+            Value& var = static_cast<Binding*>(pc->p)->var;
+            int32_t n;
+            if (var.plainInt(n) && at(pc->b).holdsInt()) [[likely]] {
+                const auto next = int32_t(uint32_t(n) + 1u); // wraps, as `+` does
+                var.setHeldInt(next);
+                // The bound is read after the step, which it may be.
+                if (next < at(pc->b).heldInt()) JUMP_TO(pc->d);
+                pc += 3;
+                DISPATCH();
+            }
+            NEXT();
+        }
         CASE(Declare) {
             context.defineVar(*static_cast<Binding*>(pc->p), Type(pc->n), takeA(r, *pc));
             NEXT();
