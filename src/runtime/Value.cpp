@@ -116,7 +116,7 @@ Value Value::ofFloatText(double x) {
     return Value(Type::Float, formatNumber(x));
 }
 
-std::string_view Value::text(TextBuf& buf) const noexcept {
+std::string_view Value::heldText(TextBuf& buf) const noexcept {
     switch (rep()) {
     case Rep::Int: {
         auto r = std::to_chars(buf, buf + sizeof buf, num());

@@ -185,7 +185,10 @@ public:
 
     // The value's text. Integers, booleans and floats are written into `buf`; anything else is a
     // view of the shared text, valid while this value lives unchanged.
-    std::string_view text(TextBuf& buf) const noexcept;
+    std::string_view text(TextBuf& buf) const noexcept {
+        if (rep() == Rep::Str) return std::string_view(str->bytes, str->size);
+        return heldText(buf);
+    }
     std::string data() const;
 
     // Truth test: the text is exactly "true".
@@ -344,6 +347,7 @@ private:
     [[gnu::always_inline]] void release() noexcept {
         if (rep() == Rep::Str && --str->refs == 0) std::free(str);
     }
+    std::string_view heldText(TextBuf& buf) const noexcept;
     int32_t slowToInt() const;
     [[gnu::noinline]] static Value ofFloatText(double x);
     double slowToDouble() const;
