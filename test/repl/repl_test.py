@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 # (what it shows, standard input, standard output, standard error, exit status): input that had
@@ -199,9 +200,28 @@ class Terminal:
     def send(self, keys):
         os.write(self.fd, keys.encode())
 
-    def close(self):
-        _, status = os.waitpid(self.pid, 0)
-        return status
+    def end_of_input(self, editing):
+        """Ctrl-D, once line editing (where built in) holds the terminal: typed while the
+        terminal is still in its line mode, the key ends that line and reaches the editor as a
+        NUL byte instead."""
+        deadline = time.time() + 90
+        while editing and termios.tcgetattr(self.fd)[3] & termios.ICANON and time.time() < deadline:
+            time.sleep(0.01)
+        self.send("\x04")
+
+    def close(self, timeout=90):
+        """The exit status, once the prompt has ended; a prompt that does not end within the
+        bound is killed, and that is a failure."""
+        deadline = time.time() + timeout
+        while True:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                return status
+            if time.time() > deadline:
+                os.kill(self.pid, 9)
+                os.waitpid(self.pid, 0)
+                raise AssertionError(f"the prompt did not end; the screen had {self.seen!r}")
+            time.sleep(0.01)
 
 
 def terminal(repl):
@@ -344,7 +364,7 @@ def interrupt(repl):
                 if b"\x1b" in t.seen:
                     raise AssertionError(f"raw escape bytes were shown: {t.seen!r}")
                 t.expect("vok> ")
-            t.send("\x04")
+            t.end_of_input(editing)
         except AssertionError:
             killed(t)
             raise
@@ -414,7 +434,7 @@ def completion(repl):
                 t.send(keys)
                 t.expect(shown)
                 t.expect("vok> ")
-            t.send("\x04")
+            t.end_of_input(True)
             result = finished(t, "Ctrl-D")
         except AssertionError:
             killed(t)
