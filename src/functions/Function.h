@@ -33,9 +33,18 @@ struct Function {
     std::vector<Type> kinds;        // and their types, as the operators see them
     // Distinct parameters are swapped with the bindings they hide (this many, the arity or 0).
     uint32_t swapped = 0;
-    // The call takes marks on the saved bindings: the body declares, or two parameters share a
-    // name and are declared in order, the later replacing the earlier.
+    // The call takes marks on the saved bindings: the body declares an array, or two parameters
+    // share a name and are declared in order, the later replacing the earlier (then the body's
+    // declarations save what they hide there too).
     bool scoped = false;
+    // Where the body's declarations (DeclareLocal) keep what they hide: for each name the body
+    // declares, a register of the call for the hidden variable and the next for its depth. The
+    // return puts back those this call hid: those whose binding has the call's depth.
+    struct Hidden {
+        Binding* binding;
+        uint32_t reg;
+    };
+    std::vector<Hidden> hidden;
 };
 
 } // namespace zivorev

@@ -33,28 +33,20 @@ void Context::defineGlobalVar(Binding& b, Type type, Value&& v) {
         return;
     }
     // Else the global binding is the one saved by the oldest call that hides the name, if any
-    // does: the first saved declaration of it, or the outermost parameter frame binding it,
-    // whichever call is shallower. A call binds its parameters before its body declares anything.
-    Value* oldest = &b.var;
-    uint32_t oldestDepth = UINT32_MAX;
+    // does: the first saved declaration of it.
     for (SavedVar& s : saved) {
         if (s.binding == &b) {
-            oldest = &s.var;
-            oldestDepth = s.by;
-            break;
+            s.var = std::move(v);
+            return;
         }
     }
-    for (ParamFrame* f = paramFrames; f; f = f->outer) {
-        if (f->depth > oldestDepth) continue;
-        for (uint32_t i = 0; i < f->count; ++i) {
-            if (f->bindings[i] == &b) {
-                oldest = &f->hidden[i];
-                oldestDepth = f->depth;
-                break;
-            }
-        }
-    }
-    *oldest = std::move(v);
+    b.var = std::move(v);
+}
+
+Context::SavedVar* Context::savedBy(const Binding& b, uint32_t by) {
+    for (SavedVar& s : saved)
+        if (s.binding == &b && s.by == by) return &s;
+    return nullptr;
 }
 
 void Context::defineArray(Binding& b, size_t size) {

@@ -56,7 +56,9 @@ public:
         if (b.varDepth != depth) hideVar(b);
         b.var = std::move(v);
     }
-    // Defines or replaces the variable in the global scope, however deep the calls running.
+    // Defines or replaces the variable in the global scope, however deep the calls running, where
+    // only the stack of saved bindings hides it (the machine's calls also hide names in their
+    // frames: see Vm::declareGlobal).
     void defineGlobalVar(Binding& b, Type type, Value&& v);
 
     // The nearest array; throws "Runtime Error: Array '<name>' not found!".
@@ -88,25 +90,14 @@ public:
         uint32_t depth; // the hidden binding's varDepth
         uint32_t by;    // the depth of the call that hid it
     };
-    // The bindings a call's parameters hide, kept in the call's own frame (see ParamBinding), in
-    // parameter order; the frames of the running calls are linked, innermost first. Parameters do
-    // not record their depth in the binding: only a `global` declaration needs to know that a
-    // parameter hides its name, and it looks here.
-    struct ParamFrame {
-        ParamFrame* outer;
-        Value* hidden;
-        Binding* const* bindings; // the parameters'
-        uint32_t count;
-        uint32_t depth; // the call's
-    };
-    ParamFrame* paramFrames = nullptr;
-
     // Where the saved bindings stand: a call takes the marks when it begins, and puts back what
     // was saved after them when it ends.
     struct Marks {
         size_t vars, arrays;
     };
     Marks marks() const { return {saved.size(), arrayCount}; }
+    // The binding of `b` that a declaration by the call at depth `by` saved here, if one did.
+    SavedVar* savedBy(const Binding& b, uint32_t by);
     void restore(Marks m) noexcept { restore(m.vars, m.arrays); }
 
 private:

@@ -156,7 +156,8 @@ TEST(Scopes, AnErrorInsideCallsPutsEveryBindingBack) {
     EXPECT_EQ(Context::getArray(c.binding(interpreter.symbols.intern("a"))).size(), 2u);
     EXPECT_EQ(c.binding(interpreter.symbols.intern("v")).varDepth, 0u);
     EXPECT_EQ(c.depth, 0u);
-    EXPECT_EQ(c.paramFrames, nullptr);
+    EXPECT_EQ(c.binding(interpreter.symbols.intern("w")).varDepth, 0u);
+    EXPECT_EQ(c.binding(interpreter.symbols.intern("x")).varDepth, 0u);
 }
 
 TEST(Scopes, FunctionsLiveAsLongAsTheirScope) {

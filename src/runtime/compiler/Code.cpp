@@ -60,6 +60,7 @@ bool namesBinding(Opcode op) {
     case Opcode::Inc:
     case Opcode::IncJumpIfLt:
     case Opcode::Declare:
+    case Opcode::DeclareLocal:
     case Opcode::DeclareGlobal:
     case Opcode::Assign:
     case Opcode::ArrayDeclare:
@@ -92,7 +93,7 @@ void Chunk::list(std::ostream& out, const SymbolTable& symbols) const {
             out << " to " << in.d;
         else if (in.op == Opcode::ArrayDeclare)
             out << " size " << in.d;
-        else if (in.d != noReg)
+        else if (in.d != noReg && in.op != Opcode::DeclareLocal)
             out << " r" << in.d << " =";
         if (namesBinding(in.op))
             out << ' ' << symbols.name(static_cast<const Binding*>(in.p)->name);
@@ -100,6 +101,7 @@ void Chunk::list(std::ostream& out, const SymbolTable& symbols) const {
         if (usesB(in.op)) show(out, in.operandB(), symbols);
         if (in.op == Opcode::Call || in.op == Opcode::Builtin || in.op == Opcode::CallCheck)
             out << " (" << in.n << " arguments)";
+        if (in.op == Opcode::DeclareLocal) out << " (hides into r" << in.d << ')';
         out << '\n';
     }
 }

@@ -64,6 +64,8 @@ struct Function;
     /* past the two instructions that follow, which are that Inc and that JumpIfLt_PP and run  */  \
     /* instead where the variable or b is no plain integer                                    */   \
     X(Declare) /* defines the variable of binding p as a, typed n                            */    \
+    X(DeclareLocal)  /* the same in a call, which keeps what it hides in R[d] and its depth in     \
+                        R[d+1] */                                                                  \
     X(DeclareGlobal) /* the same in the global scope                                          */   \
     X(Assign) /* the variable of binding p takes the text of a                              */     \
     X(ArrayDeclare) /* binding p gets an array of n elements                                  */   \
@@ -77,8 +79,9 @@ struct Function;
     X(Input)     /* R[d] = a line of standard input                                            */  \
     X(Step)      /* a loop pass or call: counted when sandboxed; interrupts are taken here    */   \
     X(Return)    /* ends the call with the value a                                             */  \
-    X(ReturnTop) /* a `return` outside any function: an error                                 */   \
-    X(Halt)      /* ends the chunk with the value a (an expression's)                          */
+    X(ReturnLocal) /* the same, first putting back what the call's DeclareLocal hid           */   \
+    X(ReturnTop)   /* a `return` outside any function: an error                                 */ \
+    X(Halt)        /* ends the chunk with the value a (an expression's)                          */
 
 enum class Opcode : uint8_t {
 #define ZIVOREV_ENUM(name) name,

@@ -176,11 +176,23 @@ public:
         body(n);
         emit(instr(Opcode::Halt)).setA(constant(Value()));
     }
-    void function(const syntax::BlockNode& block) {
+    // A function body. Given `hidden`, its declarations keep what they hide in registers of the
+    // call, two for each name, after those the body uses.
+    void function(const syntax::BlockNode& block, std::vector<Function::Hidden>* hidden) {
         inFunction = true;
+        locals = hidden;
         for (const syntax::NodePtr& s : block.statements)
             statement(*s);
         emit(instr(Opcode::Return)).setA(constant(Value()));
+        if (!hidden || hidden->empty()) return;
+        const uint32_t first = chunk.registers;
+        for (Function::Hidden& h : *hidden)
+            h.reg = first + 2 * h.reg;
+        for (Instr& i : chunk.code) {
+            if (i.op == Opcode::DeclareLocal) i.d = first + 2 * i.d;
+            if (i.op == Opcode::Return) i.op = Opcode::ReturnLocal;
+        }
+        chunk.registers += uint32_t(2 * hidden->size());
     }
     void expressionValue(const syntax::Node& e) {
         place = topPlace = placeFor(e);
@@ -193,9 +205,19 @@ private:
     Chunk& chunk;
     Context& context;
     bool inFunction = false;
+    std::vector<Function::Hidden>* locals = nullptr; // see function()
     uint32_t place = 0, topPlace = 0;
     uint32_t top = 0; // the first free register
 
+    // The index of `name` among the names the function's declarations hide: one pair of
+    // registers for each, however often it is declared.
+    [[gnu::noinline]] uint32_t local(Binding& name) {
+        uint32_t index = 0;
+        while (index < locals->size() && (*locals)[index].binding != &name)
+            ++index;
+        if (index == locals->size()) locals->push_back({&name, index});
+        return index;
+    }
     uint32_t placeFor(const syntax::Node& n) {
         chunk.places.push_back({n.line, n.file, n.offset});
         return uint32_t(chunk.places.size() - 1);
@@ -589,8 +611,11 @@ void Compiler::body(const syntax::Node& n) {
         const auto& decl = n.as<syntax::VarDeclNode>();
         Binding& name = bind(decl.name);
         const Operand value = operand(*decl.expr);
-        emit(instr(n.kind == Kind::VarDecl ? Opcode::Declare : Opcode::DeclareGlobal, 0,
-                   uint16_t(typeFromName(decl.type)), noReg, value, {}, &name));
+        const Opcode op = n.kind == Kind::GlobalVarDecl ? Opcode::DeclareGlobal
+                          : locals                      ? Opcode::DeclareLocal
+                                                        : Opcode::Declare;
+        emit(instr(op, 0, uint16_t(typeFromName(decl.type)),
+                   op == Opcode::DeclareLocal ? local(name) : noReg, value, {}, &name));
         break;
     }
     case Kind::VarAssign: {
@@ -697,11 +722,16 @@ void Compiler::body(const syntax::Node& n) {
     top = mark;
 }
 
-// Whether running `body` can declare a variable or an array in the running call. Only statements
+// Whether running `body` can declare a variable or an array in the running call, and whether an
+// array. Only statements
 // declare, and statements stand only in blocks and in the parts of if, while and for; a call
 // inside declares in its own scope. The tree may be as deep as the parser allows, so it is walked
 // without recursion.
-bool mayDeclare(const syntax::BlockNode& body) {
+struct Declares {
+    bool any = false, arrays = false;
+};
+Declares mayDeclare(const syntax::BlockNode& body) {
+    Declares found;
     std::vector<const syntax::Node*> pending{&body};
     while (!pending.empty()) {
         const syntax::Node* n = pending.back();
@@ -710,8 +740,11 @@ bool mayDeclare(const syntax::BlockNode& body) {
         switch (n->kind) {
         case Kind::VarDecl:
         case Kind::GlobalVarDecl:
+            found.any = true;
+            break;
         case Kind::ArrayDecl:
-            return true;
+            found.any = found.arrays = true;
+            return found;
         case Kind::Block:
             for (const syntax::NodePtr& s : n->as<syntax::BlockNode>().statements)
                 pending.push_back(s.get());
@@ -736,7 +769,7 @@ bool mayDeclare(const syntax::BlockNode& body) {
             break;
         }
     }
-    return false;
+    return found;
 }
 
 } // namespace
@@ -770,10 +803,13 @@ void defineFunction(const syntax::FuncDefNode& def, Context& context) {
         b.parameter = true;
     }
     fn->arity = uint32_t(fn->params.size());
-    fn->declares = mayDeclare(*def.body);
+    const Declares declares = mayDeclare(*def.body);
+    fn->declares = declares.any;
     fn->swapped = fn->distinctParams ? fn->arity : 0;
-    fn->scoped = fn->declares || !fn->distinctParams;
-    Compiler(fn->body, context).function(*def.body);
+    // Parameters that share a name are declared as variables, on the stack of saved bindings,
+    // and the body's declarations then go there too, after them.
+    fn->scoped = !fn->distinctParams || declares.arrays;
+    Compiler(fn->body, context).function(*def.body, fn->distinctParams ? &fn->hidden : nullptr);
     name.function = std::move(fn);
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/Operators.h"
 #include "runtime/Stack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -229,8 +230,13 @@ size_t callBudget() {
 
 } // namespace
 
-template <typename T> void Vm::Blocks<T>::makeRoom(size_t count, size_t budget) {
-    if (room >= count) return;
+template <typename T> void Vm::Blocks<T>::makeRoom(size_t count, size_t budget, size_t most) {
+    if (fits(count)) return;
+    // What the blocks below the one in use hold, and what it holds.
+    size_t held = size_t(next - start);
+    for (size_t i = 0; i < resumeAt.size(); ++i)
+        held += size_t(resumeAt[i] - blocks[i].items.get());
+    if (most - held < count) stackOverflow();
     // The rest of the block in use stays unused until the calls above it have ended.
     const size_t following = blocks.empty() ? 0 : current + 1;
     if (following == blocks.size() || blocks[following].size < count) {
@@ -259,7 +265,8 @@ template <typename T> void Vm::Blocks<T>::makeRoom(size_t count, size_t budget) 
     current = following;
     start = next = blocks[current].items.get();
     reached = blocks[current].reached;
-    room = blocks[current].size;
+    // The block that reaches the most ends there; no block is taken after it.
+    limit = start + std::min(blocks[current].size, most - held);
 }
 
 template <typename T> void Vm::Blocks<T>::backToOuterBlock() noexcept {
@@ -269,7 +276,7 @@ template <typename T> void Vm::Blocks<T>::backToOuterBlock() noexcept {
     reached = blocks[current].reached;
     next = resumeAt.back();
     resumeAt.pop_back();
-    room = size_t(start + blocks[current].size - next);
+    limit = start + blocks[current].size;
 }
 
 template <typename T> void Vm::Blocks<T>::reset() noexcept {
@@ -291,8 +298,9 @@ Vm::~Vm() {
 }
 
 void Vm::makeRoom(uint32_t registerCount) {
-    frameStore.makeRoom(1, callBudget / 4);
-    registers.makeRoom(registerCount, callBudget);
+    // Each running call has one frame, so the frames' bound is the bound on calls.
+    frameStore.makeRoom(1, callBudget / 4, maxCallDepth);
+    registers.makeRoom(registerCount, callBudget, SIZE_MAX);
 }
 
 inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, const Instr* resume,
@@ -313,8 +321,6 @@ inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, con
     const uint32_t n = fn.swapped;
     Binding* const* const bindings = fn.bindings.data();
     const Type* const kinds = fn.kinds.data();
-    f.params = {context.paramFrames, args, bindings, n, context.depth + 1};
-    context.paramFrames = &f.params;
     // Up to eight parameters are bound without a loop.
     switch (n) {
     case 0:
@@ -373,17 +379,80 @@ void Vm::bindInOrder(const Function& fn, Value* args) {
         context.defineVar(*fn.params[i].binding, fn.params[i].kind, std::move(args[i]));
 }
 
-inline void Vm::leave() noexcept {
+inline void Vm::restoreHidden(const Function& fn, Value* regs) noexcept {
+    for (const Function::Hidden& h : fn.hidden) {
+        Binding& b = *h.binding;
+        // Only this call's declaration of it gave the binding this depth. The register keeps
+        // the call's variable until it is written again.
+        if (b.varDepth == context.depth) {
+            swap(b.var, regs[h.reg]);
+            b.varDepth = uint32_t(regs[h.reg + 1].heldInt());
+        }
+    }
+}
+
+void Vm::declareGlobal(Binding& b, Type type, Value&& v, Value* regs) {
+    // A declaration in a running call that hid the name set varDepth; parameters do not.
+    if (b.varDepth == 0 && !b.parameter) return context.defineGlobalVar(b, type, std::move(v));
+    // Follow the declarations that hide the name from the innermost, each of which kept the
+    // depth of the one it hid, down to the shallowest.
+    Value* oldest = &b.var;
+    uint32_t oldestDepth = UINT32_MAX;
+    const Frame* f = top;
+    uint32_t at = context.depth; // f's
+    for (uint32_t depth = b.varDepth; depth != 0;) {
+        while (f && at != depth) {
+            regs = f->base;
+            f = f->outer;
+            --at;
+        }
+        if (!f) break;
+        const Function::Hidden* kept = nullptr;
+        for (const Function::Hidden& h : f->fn->hidden)
+            if (h.binding == &b) kept = &h;
+        if (kept) {
+            oldest = &regs[kept->reg];
+            depth = uint32_t(regs[kept->reg + 1].heldInt());
+        } else if (Context::SavedVar* s = context.savedBy(b, depth)) {
+            oldest = &s->var;
+            depth = s->depth;
+        } else {
+            break;
+        }
+        oldestDepth = at;
+    }
+    // Parameters do not record their depth: a call whose parameter hides the name and that is
+    // no deeper than that declaration holds the global binding, the outermost such call. A call
+    // binds its parameters before its body declares anything.
+    at = context.depth;
+    for (f = top; f; f = f->outer, --at) {
+        if (at > oldestDepth) continue;
+        const Function& fn = *f->fn;
+        for (uint32_t i = 0; i < fn.swapped; ++i) {
+            if (fn.bindings[i] == &b) {
+                oldest = &f->args()[i];
+                oldestDepth = at;
+                break;
+            }
+        }
+    }
+    v.setType(type);
+    *oldest = std::move(v);
+}
+
+template <bool MayHide> inline void Vm::leave() noexcept {
     Frame& f = *top;
     const Function& fn = *f.fn;
     if (fn.scoped) [[unlikely]]
         context.restore(f.marks);
+    if constexpr (MayHide)
+        if (!fn.hidden.empty()) restoreHidden(fn, registers.last(fn.body.registers));
     --context.depth;
     // The hidden values go back; the argument registers keep the parameters' last ones, for the
     // caller to let go of with its other registers.
-    Binding* const* const bindings = f.params.bindings;
-    Value* const hidden = f.params.hidden;
-    switch (f.params.count) {
+    Binding* const* const bindings = fn.bindings.data();
+    Value* const hidden = f.args();
+    switch (fn.swapped) {
     case 0:
         break;
     case 8:
@@ -411,10 +480,9 @@ inline void Vm::leave() noexcept {
         swap(bindings[0]->var, hidden[0]);
         break;
     default:
-        for (uint32_t i = f.params.count; i-- > 0;)
+        for (uint32_t i = fn.swapped; i-- > 0;)
             swap(bindings[i]->var, hidden[i]);
     }
-    context.paramFrames = f.params.outer;
     registers.give(fn.body.registers);
     top = f.outer;
     frameStore.give(1);
@@ -430,7 +498,7 @@ void Vm::check(const Instr& call) const {
 }
 
 Value Vm::run(const Chunk& chunk) {
-    registers.makeRoom(chunk.registers, SIZE_MAX);
+    if (!registers.fits(chunk.registers)) registers.makeRoom(chunk.registers, SIZE_MAX, SIZE_MAX);
     Value* regs = registers.take(chunk.registers);
     struct Give {
         Blocks<Value>& registers;
@@ -657,8 +725,22 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             context.defineVar(*static_cast<Binding*>(pc->p), Type(pc->n), takeA(r, *pc));
             NEXT();
         }
+        CASE(DeclareLocal) {
+            {
+                Binding& b = *static_cast<Binding*>(pc->p);
+                Value v = takeA(r, *pc);
+                v.setType(Type(pc->n));
+                if (b.varDepth != context.depth) {
+                    swap(r[pc->d], b.var);
+                    r[pc->d + 1].setInt(Type::Int, int32_t(b.varDepth));
+                    b.varDepth = context.depth;
+                }
+                b.var = std::move(v);
+            }
+            NEXT();
+        }
         CASE(DeclareGlobal) {
-            context.defineGlobalVar(*static_cast<Binding*>(pc->p), Type(pc->n), takeA(r, *pc));
+            declareGlobal(*static_cast<Binding*>(pc->p), Type(pc->n), takeA(r, *pc), r);
             NEXT();
         }
         CASE(Assign) {
@@ -708,7 +790,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             // Definitions change only while statements are parsed, so a CallCheck before the
             // arguments saw this function; without one, the check is made here.
             const Function* fn = static_cast<const Binding*>(pc->p)->function.get();
-            if (!fn || fn->arity != pc->n || context.depth >= maxCallDepth) [[unlikely]]
+            if (!fn || fn->arity != pc->n) [[unlikely]]
                 check(*pc);
             r = enter(*fn, &reg(r, pc->a), chunk, pc + 1, r);
             chunk = &fn->body;
@@ -732,7 +814,20 @@ Value Vm::execute(const Chunk& start, Value* regs) {
                 chunk = f.chunk;
                 pc = f.resume;
                 r = f.base;
-                leave();
+                leave<false>();
+                r[pc[-1].d] = std::move(result);
+            }
+            DISPATCH();
+        }
+        CASE(ReturnLocal) {
+            {
+                Value result = takeA(r, *pc);
+                const Frame& f = *top;
+                restoreHidden(*f.fn, r);
+                chunk = f.chunk;
+                pc = f.resume;
+                r = f.base;
+                leave<false>();
                 r[pc[-1].d] = std::move(result);
             }
             DISPATCH();

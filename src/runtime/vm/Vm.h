@@ -37,15 +37,16 @@ private:
     // small (most scripts call little) and double; together they may take `budget` bytes.
     template <typename T> class Blocks {
     public:
-        [[gnu::always_inline]] bool fits(size_t count) const { return room >= count; }
+        [[gnu::always_inline]] bool fits(size_t count) const {
+            return size_t(limit - next) >= count;
+        }
         // Moves to a block with room for `count` more; "Runtime Error: Stack overflow" when the
-        // budget or the memory has run out.
-        void makeRoom(size_t count, size_t budget);
+        // budget or the memory has run out, or `most` would be taken.
+        void makeRoom(size_t count, size_t budget, size_t most);
         // Takes `count`, which fit.
         [[gnu::always_inline]] T* take(size_t count) {
             T* at = next;
             next += count;
-            room -= count;
             if constexpr (!std::is_trivially_destructible_v<T>)
                 if (next > reached) reached = next;
             return at;
@@ -56,7 +57,11 @@ private:
             if (next == start && current > 0) [[unlikely]]
                 backToOuterBlock();
             next -= count;
-            room += count;
+        }
+        // The last `count` taken, which may be in the block below the one in use when that one
+        // holds nothing.
+        T* last(size_t count) const {
+            return (next == start && current > 0 ? resumeAt.back() : next) - count;
         }
         // Whether nothing is taken.
         bool empty() const { return current == 0 && next == start; }
@@ -77,21 +82,24 @@ private:
         T* start = nullptr;   // of the block in use
         T* next = nullptr;
         T* reached = nullptr; // of the block in use
-        size_t room = 0;
+        T* limit = nullptr;   // the end of the block in use
     };
 
     // One running call, as its caller left off. The Call instruction at resume[-1] says where
     // the arguments are and which register takes the result.
     struct Frame {
-        // The bindings the parameters hide, in the caller's argument registers; every running
-        // call's, linked innermost first (a call that swaps none counts none).
-        Context::ParamFrame params;
         const Chunk* chunk;  // the caller's code
         const Instr* resume; // the caller's next instruction
         Value* base;         // the caller's registers
         const Function* fn;  // the callee
         Frame* outer;
         Context::Marks marks; // where the saved bindings stood, for a call that takes them
+
+        // The caller's argument registers, where the values the swapped parameters hide are kept
+        // while the call runs.
+        Value* args() const {
+            return reinterpret_cast<Value*>(reinterpret_cast<char*>(base) + resume[-1].a);
+        }
     };
 
     Value execute(const Chunk& chunk, Value* registers);
@@ -104,7 +112,14 @@ private:
     void bindInOrder(const Function& fn, Value* args);
     // Ends the innermost call: puts back what it hid and gives back its registers, whose values
     // are let go when they are written again or when the run ends.
-    [[gnu::always_inline]] void leave() noexcept;
+    // Where the call may have declared something, what its declarations hid goes back too (a
+    // return that is no ReturnLocal knows it has not).
+    template <bool MayHide = true> [[gnu::always_inline]] void leave() noexcept;
+    // Puts back what the declarations of the innermost call, at `regs`, hid.
+    [[gnu::always_inline]] void restoreHidden(const Function& fn, Value* regs) noexcept;
+    // A `global` declaration while calls run, the innermost at `regs`: the global binding may be
+    // kept by a call whose declaration hid it.
+    [[gnu::noinline]] void declareGlobal(Binding& b, Type type, Value&& v, Value* regs);
     // The error the check of the call at `call` raises, if it fails: no function of its name, a
     // function of another arity, or a call one deeper than the bound.
     [[gnu::noinline]] void check(const Instr& call) const;
