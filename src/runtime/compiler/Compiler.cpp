@@ -55,7 +55,7 @@ bool readInPlace(const syntax::Node& e) {
 // Whether running `e` can neither print, read, call nor change anything: it can only give a value
 // or fail. Such arguments may run before their call's check, which then fails only where it
 // would have failed first. Walked without recursion, for operator chains of any depth.
-bool onlyReads(const syntax::Node& e) {
+[[maybe_unused]] bool onlyReads(const syntax::Node& e) {
     std::vector<const syntax::Node*> pending{&e};
     while (!pending.empty()) {
         const syntax::Node& n = *pending.back();
