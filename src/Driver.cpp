@@ -109,17 +109,18 @@ int runScript(const std::string& path, const Sandbox& sandbox) {
         interpreter.reset();
     };
     try {
-        std::string text;
-        if (!sandbox.fileAllowed(path) || !readWholeFile(path, text)) {
+        std::unique_ptr<Lexer> lexer = sandbox.fileAllowed(path) ? Lexer::open(path) : nullptr;
+        if (!lexer) {
             std::fprintf(stderr, "Error: Could not open file %s\n", path.c_str());
             return 1;
         }
         interpreter->files.beginMainScript(path);
         // The whole file is checked for lexical errors before anything runs; then its tokens are
         // made while it is parsed, and only those of the statement at hand are kept.
-        auto lexer = std::make_unique<Lexer>(std::move(text));
         try {
             lexer->check();
+        } catch (const std::bad_alloc&) {
+            throw; // a file past the bound on reads, which has no place in it
         } catch (const std::exception& e) {
             rethrowAt(e, lexer->currentLine(), 0);
         }

@@ -79,12 +79,18 @@ struct OpenFile {
 
 } // namespace
 
-bool readWholeFile(const std::string& path, std::string& text) {
-    if (path.find('\0') != std::string::npos) return false;
-    const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return false;
-    struct stat st;
-    if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+int openToRead(const std::string& path, struct stat& st) {
+    if (path.find('\0') != std::string::npos) return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void readOpenFile(int fd, const struct stat& st, std::string& text) {
     const size_t limit = readLimit();
     text.clear();
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -95,25 +101,44 @@ bool readWholeFile(const std::string& path, std::string& text) {
         text.resize(size);
         size_t got = 0;
         while (got < size) {
-            const ssize_t n = ::read(file.fd, text.data() + got, size - got);
+            const ssize_t n = ::read(fd, text.data() + got, size - got);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += size_t(n);
         }
         text.resize(got);
-        if (got < size) return true; // it shrank, or the read failed: what there was
+        if (got < size) return; // it shrank, or the read failed: what there was
     }
     // Devices and pipes have no size to check up front, and files may grow while read.
     ReadText all(std::move(text));
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(file.fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         all.append(buf, size_t(n));
     }
     text = all.take();
+}
+
+bool readWholeFile(const std::string& path, std::string& text) {
+    struct stat st;
+    const int fd = openToRead(path, st);
+    if (fd < 0) return false;
+    const OpenFile file{fd};
+    readOpenFile(file.fd, st, text);
     return true;
+}
+
+size_t readAt(int fd, uint64_t offset, char* out, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t part = ::pread(fd, out + got, n - got, off_t(offset + got));
+        if (part < 0 && errno == EINTR) continue;
+        if (part <= 0) break;
+        got += size_t(part);
+    }
+    return got;
 }
 
 } // namespace zivorev

@@ -1,8 +1,11 @@
 #pragma once
 // Reading input whose size the script does not control: one bound for every reader.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+struct stat;
 
 namespace zivorev {
 
@@ -56,5 +59,14 @@ private:
 // Reads the whole file; false when it cannot be opened (a directory counts as unopenable).
 // Throws std::bad_alloc when the file holds more than readLimit() bytes.
 bool readWholeFile(const std::string& path, std::string& text);
+
+// Opens `path` for reading as readWholeFile does and describes it in `st`; -1 when it cannot be
+// opened. The caller closes the descriptor.
+int openToRead(const std::string& path, struct stat& st);
+// Reads the rest of the file open as `fd`, described by `st`, as readWholeFile does.
+void readOpenFile(int fd, const struct stat& st, std::string& text);
+// Up to `n` bytes at `offset` of the file open as `fd`: fewer only at its end or where it
+// cannot be read.
+size_t readAt(int fd, uint64_t offset, char* out, size_t n);
 
 } // namespace zivorev

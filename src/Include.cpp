@@ -62,12 +62,13 @@ void processInclude(std::string name, Context& context, std::string currentFile)
     Interpreter& interpreter = context.interpreter();
     const Sandbox& sandbox = interpreter.sandbox;
     const std::string candidate = getDirectory(currentFile) + name;
-    std::string text;
     std::string opened = candidate;
-    if (!sandbox.fileAllowed(candidate) || !readWholeFile(candidate, text)) {
+    std::unique_ptr<Lexer> lexer =
+        sandbox.fileAllowed(candidate) ? Lexer::open(candidate) : nullptr;
+    if (!lexer) {
         opened = name;
-        if (!sandbox.fileAllowed(name) || !readWholeFile(name, text))
-            throw RuntimeError("Include Error: File '" + name + "' not found.");
+        if (sandbox.fileAllowed(name)) lexer = Lexer::open(name);
+        if (!lexer) throw RuntimeError("Include Error: File '" + name + "' not found.");
     }
     const std::string path = canonical(opened);
     std::vector<std::string>& chain = interpreter.files.chain;
@@ -79,9 +80,10 @@ void processInclude(std::string name, Context& context, std::string currentFile)
     ChainEntry entry(chain, path);
 
     const uint32_t id = interpreter.files.add(opened);
-    auto lexer = std::make_unique<Lexer>(std::move(text));
     try {
         lexer->check();
+    } catch (const std::bad_alloc&) {
+        throw; // a file past the bound on reads, which has no place in it
     } catch (const std::exception& e) {
         rethrowAt(e, lexer->currentLine(), id);
     }

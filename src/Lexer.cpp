@@ -1,10 +1,15 @@
 #include "Lexer.h"
 
+#include "FileRead.h"
 #include "runtime/Error.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zivorev {
 
@@ -120,6 +125,13 @@ TokenType singleByteKind(unsigned char c, bool& found) {
     }
 }
 
+// How much of a file a piece holds, give or take a token: the most of a long script held at once
+// while its statements run, when no statement is longer.
+constexpr uint64_t pieceSize = uint64_t(1) << 14;
+// A file no longer than this is read in one go, and held whole: read again in pieces, it would
+// cost more than it saves.
+constexpr uint64_t wholeSize = uint64_t(1) << 16;
+
 bool isPair(unsigned char ch, unsigned char next) {
     return (ch == '=' && next == '=') || (ch == '!' && next == '=') || (ch == '+' && next == '+') ||
            (ch == '&' && next == '&') || (ch == '|' && next == '|');
@@ -128,6 +140,33 @@ bool isPair(unsigned char ch, unsigned char next) {
 } // namespace
 
 Lexer::Lexer(std::string text) : source(std::make_shared<std::string>(std::move(text))) {}
+
+Lexer::Lexer(int file, uint64_t size)
+    : source(std::make_shared<std::string>()), fd(file), expected(size) {}
+
+std::unique_ptr<Lexer> Lexer::open(const std::string& path) {
+    struct stat st;
+    const int fd = openToRead(path, st);
+    if (fd < 0) return nullptr;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        auto lexer = std::make_unique<Lexer>(fd, uint64_t(st.st_size));
+        if (uint64_t(st.st_size) > readLimit()) readTooLarge();
+        return lexer;
+    }
+    std::string text;
+    try {
+        readOpenFile(fd, st, text);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return std::make_unique<Lexer>(std::move(text));
+}
+
+Lexer::~Lexer() {
+    if (fd >= 0) ::close(fd);
+}
 
 TokenList Lexer::tokenize() {
     // The vector grows as the tokens come, so it never holds much more room than they need; the
@@ -141,6 +180,10 @@ TokenList Lexer::tokenize() {
 }
 
 void Lexer::check() {
+    if (fd >= 0) {
+        checkFile();
+        return;
+    }
     checking = true;
     Token scratch;
     while (scanToken(scratch)) {
@@ -150,15 +193,142 @@ void Lexer::check() {
     line = 1;
 }
 
+// Reads the file block by block into one buffer that keeps only what follows the last whole
+// token, and notes a cut after the first token that ends a piece's size past the last cut.
+void Lexer::checkFile() {
+    const uint64_t limit = readLimit();
+    std::string& buffer = *source;
+    checking = true;
+    partial = true;
+    uint64_t read = 0;
+    uint64_t lastCut = 0;
+    Token scratch;
+    while (partial) {
+        const uint64_t from = pos;
+        const int32_t fromLine = line;
+        // A token's end is sure once two bytes beyond it are seen (a number looks at "." and the
+        // digit after it).
+        if (scanToken(scratch) && pos + 1 < buffer.size()) {
+            if (base + pos - lastCut >= pieceSize) {
+                lastCut = base + pos;
+                cuts.push_back(lastCut);
+            }
+            continue;
+        }
+        // Cut short: scanned again with more. What is kept and read at least doubles, so that a
+        // long token is scanned a few times only.
+        pos = 0;
+        line = fromLine;
+        buffer.erase(0, size_t(from));
+        base += from;
+        uint64_t want = std::min(
+            std::max(read == 0 ? wholeSize : pieceSize, uint64_t(buffer.size())), limit - read + 1);
+        if (read < expected) want = std::min(want, expected - read);
+        const size_t kept = buffer.size();
+        buffer.reserve(kept + size_t(want));
+        buffer.resize(kept + size_t(want));
+        const size_t got = readAt(fd, read, buffer.data() + kept, size_t(want));
+        buffer.resize(kept + got);
+        read += got;
+        if (got < want) {
+            partial = false;
+        } else if (read == expected) {
+            // Read up to the size it had: whether it ends there, a read of one byte tells.
+            char probe;
+            if (readAt(fd, read, &probe, 1) == 1) {
+                buffer += probe;
+                ++read;
+            } else {
+                partial = false;
+            }
+        }
+        if (read > limit) readTooLarge();
+    }
+    // The rest of the file is in the buffer.
+    checkedEnd = read;
+    if (base == 0 && cuts.empty()) {
+        // Read in one go, and so never cut: the text is its only piece, and is not read again.
+        while (scanToken(scratch)) {
+        }
+        nextStart = checkedEnd;
+    } else {
+        while (scanToken(scratch)) {
+            if (base + pos - lastCut >= pieceSize) {
+                lastCut = base + pos;
+                cuts.push_back(lastCut);
+            }
+        }
+        source = std::make_shared<std::string>();
+        base = 0;
+    }
+    checking = false;
+    pos = 0;
+    line = 1;
+}
+
+// The next piece of the file, as check() cut it; false when none is left.
+bool Lexer::loadPiece() {
+    if (fd < 0 || nextStart >= checkedEnd) return false;
+    const uint64_t end = nextPiece < cuts.size() ? cuts[nextPiece] : checkedEnd;
+    auto piece = std::make_shared<std::string>(size_t(end - nextStart), '\0');
+    const size_t got = readAt(fd, nextStart, piece->data(), piece->size());
+    if (got < piece->size()) { // the file shrank since: it ends here
+        piece->resize(got);
+        checkedEnd = nextStart + got;
+    }
+    if (nextPiece > 0) older.push_back({base, std::move(source)});
+    source = std::move(piece);
+    base = nextStart;
+    pos = 0;
+    nextStart = end;
+    ++nextPiece;
+    return true;
+}
+
 Token Lexer::next() {
     Token t;
-    if (!scanToken(t)) return {TokenType::EndOfFile, line, view(source->size(), source->size())};
+    while (!scanToken(t))
+        if (!loadPiece()) return {TokenType::EndOfFile, line, view(source->size(), source->size())};
     return t;
+}
+
+namespace {
+
+bool within(const char* at, const std::string& text) {
+    const auto p = reinterpret_cast<uintptr_t>(at);
+    const auto from = reinterpret_cast<uintptr_t>(text.data());
+    return p >= from && p <= from + text.size();
+}
+
+} // namespace
+
+uint64_t Lexer::olderOffsetOf(const Token& t) const {
+    if (t.text.data() == nullptr) return noOffset;
+    for (auto it = older.rbegin(); it != older.rend(); ++it) {
+        if (!within(t.text.data(), *it->text)) continue;
+        const uint64_t at = it->start + uint64_t(t.text.data() - it->text->data());
+        return t.type == TokenType::StringLiteral ? at - 1 : at; // the view starts after the quote
+    }
+    return noOffset;
+}
+
+void Lexer::releaseOlder(const Token& t) {
+    if (within(t.text.data(), *source)) {
+        older.clear();
+        return;
+    }
+    for (size_t i = older.size(); i-- > 1;) {
+        if (within(t.text.data(), *older[i].text)) {
+            older.erase(older.begin(), older.begin() + std::ptrdiff_t(i));
+            return;
+        }
+    }
 }
 
 // A "#!" line on top makes the file an executable script; the kernel reads it, we skip it. Its
 // newline is left to the scan, so it still ends line 1.
 uint64_t Lexer::shebangEnd() const {
+    if (base != 0) return 0;
     const std::string& s = *source;
     const uint64_t n = s.size();
     if (n < 2 || s[0] != '#' || s[1] != '!') return 0;
@@ -187,7 +357,8 @@ bool Lexer::scanToken(Token& out) {
     }
     pos = p;
     line = lines;
-    if (p >= n) return false;
+    // Unless the text ends here, a token needs the byte after its first to tell '&' from "&&".
+    if (p + 1 >= n && (p >= n || partial)) return false;
     const unsigned char ch = s[p];
     const bool hasNext = p + 1 < n;
     const unsigned char next = hasNext ? s[p + 1] : 0;
@@ -211,7 +382,7 @@ bool Lexer::scanToken(Token& out) {
         if (!found) {
             throw PlacedError("Runtime Error: Unknown character '" + std::string(1, char(ch)) +
                                   "' at line " + std::to_string(line),
-                              p, 1);
+                              base + p, 1);
         }
         out = {t, line, view(pos, pos + 1)};
         ++pos;

@@ -35,23 +35,24 @@ Parser::Parser(TokenList t, Context& shared)
 }
 
 Parser::Parser(std::unique_ptr<Lexer> lexer, Context& shared)
-    : context(shared), text(lexer->sharedText()), stream(std::move(lexer)), streamed(true) {
+    : context(shared), stream(std::move(lexer)), streaming(true) {
     fill();
 }
 
 Parser::~Parser() = default;
 
 void Parser::fill() {
-    while (stream && tokens.size() < pos + 2) {
+    while (streaming && tokens.size() < pos + 2) {
         tokens.push_back(stream->next());
-        if (tokens.back().type == TokenType::EndOfFile) stream.reset();
+        if (tokens.back().type == TokenType::EndOfFile) streaming = false;
     }
 }
 
 void Parser::dropParsed() {
-    if (!streamed || pos == 0) return;
+    if (!stream || pos == 0) return;
     tokens.erase(tokens.begin(), tokens.begin() + std::ptrdiff_t(pos));
     pos = 0;
+    stream->release(tokens[0]);
 }
 
 void Parser::endWithEndOfFile() {
@@ -60,9 +61,9 @@ void Parser::endWithEndOfFile() {
 }
 
 Token Parser::peek(size_t ahead) {
-    while (stream && tokens.size() <= pos + ahead) {
+    while (streaming && tokens.size() <= pos + ahead) {
         tokens.push_back(stream->next());
-        if (tokens.back().type == TokenType::EndOfFile) stream.reset();
+        if (tokens.back().type == TokenType::EndOfFile) streaming = false;
     }
     return tokens[std::min<size_t>(pos + ahead, tokens.size() - 1)];
 }

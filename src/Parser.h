@@ -41,7 +41,9 @@ public:
     // The current token, for where a failure stands.
     const Token& current() const { return tokens[pos]; }
     // Where `t`, one of this parser's tokens, starts in its text.
-    uint64_t offsetOf(const Token& t) const { return tokenOffset(t, *text); }
+    uint64_t offsetOf(const Token& t) const {
+        return stream ? stream->offsetOf(t) : tokenOffset(t, *text);
+    }
 
     Context& context;
     std::string currentFile;
@@ -67,17 +69,17 @@ private:
     // value (they are views) across a step.
     std::vector<Token> tokens;
     uint64_t pos = 0;
-    std::shared_ptr<const std::string> text; // what the tokens view
-    std::unique_ptr<Lexer> stream;           // until it has handed over EndOfFile
-    bool streamed = false;
-    std::unique_ptr<Vm> vm; // runs the statements, made on the first
+    std::shared_ptr<const std::string> text; // what the tokens view, unless they come from `stream`
+    std::unique_ptr<Lexer> stream;           // which keeps what its tokens view
+    bool streaming = false;                  // until `stream` has handed over EndOfFile
+    std::unique_ptr<Vm> vm;                  // runs the statements, made on the first
 
     bool at(TokenType t) const { return tokens[pos].type == t; }
     // Steps over the current token unless it is the last one, so the cursor never leaves the
     // vector; the following consume then reports the end of input.
     void step() {
         if (pos + 1 < tokens.size()) ++pos;
-        if (stream) fill();
+        if (streaming) fill();
     }
     void fill();
     void endWithEndOfFile();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Big inputs run in memory proportional to their size: a 55 MB script, a 30 MB one of mostly
-# comments, and a string grown to 100 MiB. Each run gets an address-space limit (ulimit -v) of a
-# fixed multiple of its input, on top of the interpreter's stack, which is reserved whole at
-# start; going over it makes the run fail with "Runtime Error: Out of memory". Sanitizer builds
-# reserve terabytes of shadow memory, so there the cases run without a limit.
+# Big inputs run in memory proportional to their size, a long script in less than its size: a
+# 55 MB script, a 30 MB one of mostly comments, and a string grown to 100 MiB. Each run gets an
+# address-space limit (ulimit -v) of a fixed multiple of its input, on top of the interpreter's
+# stack, which is reserved whole at start; going over it makes the run fail with "Runtime Error:
+# Out of memory". Sanitizer builds reserve terabytes of shadow memory, so there the cases run
+# without a limit.
 #   memory.sh <zivorev> <folder of limits script cases> <sanitized: 0 or 1>
 set -euo pipefail
 zivorev="$1"
@@ -50,6 +51,8 @@ run_limited "$work/big.vok" $((stack + 64 * size + 256 * mib)) 5000000
 # Its tokens are made while it is parsed and dropped after each statement, so it runs in little
 # more than its own text (keeping all 30 million tokens would take over a gigabyte).
 run_limited "$work/big.vok" $((stack + 2 * size + 64 * mib)) 5000000
+# It is read in pieces, never held whole, so it runs in less than its own size.
+run_limited "$work/big.vok" $((size / 2)) 5000000
 
 # 30 MB of mostly comments: few tokens for its size, which is all the lexer sets room aside for
 # (it used to reserve 16 bytes for every byte of the script, 480 MB here).

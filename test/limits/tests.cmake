@@ -80,3 +80,6 @@ set_tests_properties(limits/caps PROPERTIES TIMEOUT 300)
 # Error reports of lines of megabytes.
 add_test(NAME limits/long_lines COMMAND ${Python3_EXECUTABLE} ${ZIVOREV_LIMITS_DIR}/long-lines.py
                                         $<TARGET_FILE:zivorev>)
+# A long script read in pieces runs and reports as if read whole.
+add_test(NAME limits/pieces COMMAND ${Python3_EXECUTABLE} ${ZIVOREV_LIMITS_DIR}/pieces.py
+                                    $<TARGET_FILE:zivorev>)
