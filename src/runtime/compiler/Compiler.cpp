@@ -146,8 +146,8 @@ Opcode jumpOpcode(Op op, bool holds) {
 
 // An instruction; the second argument is unused, kept so that every instruction reads as its
 // fields in order.
-Instr instr(Opcode op, uint8_t = 0, uint16_t n = 0, uint32_t d = noReg, Operand a = {},
-            Operand b = {}, void* p = nullptr) {
+Instr instr(Opcode op, uint16_t n = 0, uint32_t d = noReg, Operand a = {}, Operand b = {},
+            void* p = nullptr) {
     Instr i;
     i.op = op;
     i.n = n;
@@ -329,8 +329,7 @@ Operand Compiler::asNumber(Op op, const Operand& o) {
 void Compiler::operands(const syntax::BinOpNode& op, uint32_t dst, Operand& l, Operand& r) {
     if (op.left->kind == Kind::VarAccess && !readInPlace(*op.right)) {
         const uint32_t t = dst != noReg ? dst : temp();
-        emit(instr(Opcode::LoadV, 0, 0, t, {}, {},
-                   &bind(op.left->as<syntax::VarAccessNode>().name)));
+        emit(instr(Opcode::LoadV, 0, t, {}, {}, &bind(op.left->as<syntax::VarAccessNode>().name)));
         l = Operand::reg(t);
     } else if (!readInPlace(*op.left) && dst != noReg) {
         into(*op.left, dst);
@@ -390,9 +389,9 @@ Operand Compiler::combine(Op op, Operand l, Operand r, uint32_t dst, uint32_t ma
     uint32_t target = dst;
     if (target == noReg) target = l.isReg() && l.regIndex() >= mark ? l.regIndex() : temp();
     if (op == Op::And || op == Op::Or)
-        emit(instr(Opcode::Logic, 0, uint16_t(op), target, l, r));
+        emit(instr(Opcode::Logic, uint16_t(op), target, l, r));
     else
-        emit(instr(shaped(arithmeticOpcode(op), l, r), 0, 0, target, l, r));
+        emit(instr(shaped(arithmeticOpcode(op), l, r), 0, target, l, r));
     top = target >= mark && target != dst ? target + 1 : mark;
     return Operand::reg(target);
 }
@@ -403,34 +402,34 @@ void Compiler::into(const syntax::Node& e, uint32_t dst) {
     case Kind::BinOp: {
         const Operand o = binary(e.as<syntax::BinOpNode>(), dst);
         if (!o.isReg())
-            emit(instr(o.isVariable() ? Opcode::LoadV : Opcode::LoadK, 0, 0, dst, o, {},
+            emit(instr(o.isVariable() ? Opcode::LoadV : Opcode::LoadK, 0, dst, o, {},
                        o.isVariable() ? const_cast<Binding*>(o.binding()) : nullptr));
         return;
     }
     case Kind::VarAccess:
-        emit(instr(Opcode::LoadV, 0, 0, dst, {}, {}, &bind(e.as<syntax::VarAccessNode>().name)));
+        emit(instr(Opcode::LoadV, 0, dst, {}, {}, &bind(e.as<syntax::VarAccessNode>().name)));
         return;
     case Kind::Number:
     case Kind::String:
     case Kind::Bool:
-        emit(instr(Opcode::LoadK, 0, 0, dst, operand(e)));
+        emit(instr(Opcode::LoadK, 0, dst, operand(e)));
         return;
     case Kind::Not: {
         const uint32_t mark = top;
         const Operand o = operand(*e.as<syntax::NotNode>().operand);
-        emit(instr(Opcode::Not, 0, 0, dst, o));
+        emit(instr(Opcode::Not, 0, dst, o));
         top = mark;
         return;
     }
     case Kind::PostInc:
-        emit(instr(Opcode::Inc, 0, 0, dst, {}, {}, &bind(e.as<syntax::PostIncNode>().name)));
+        emit(instr(Opcode::Inc, 0, dst, {}, {}, &bind(e.as<syntax::PostIncNode>().name)));
         return;
     case Kind::ArrayGet: {
         const auto& get = e.as<syntax::ArrayGetNode>();
         Binding& array = bind(get.name);
         const uint32_t mark = top;
         const Operand index = operand(*get.index);
-        emit(instr(Opcode::ArrayGet, 0, 0, dst, index, {}, &array));
+        emit(instr(Opcode::ArrayGet, 0, dst, index, {}, &array));
         top = mark;
         return;
     }
@@ -438,7 +437,7 @@ void Compiler::into(const syntax::Node& e, uint32_t dst) {
         call(e.as<syntax::FuncCallNode>(), dst);
         return;
     case Kind::Input:
-        emit(instr(Opcode::Input, 0, 0, dst));
+        emit(instr(Opcode::Input, 0, dst));
         return;
     default: // a statement in an expression's place: the update of a `for`
         body(e);
@@ -464,7 +463,7 @@ void Compiler::call(const syntax::FuncCallNode& c, uint32_t dst) {
             chunk.lateChecks.push_back({here(), 0});
         }
 #endif
-        if (late == SIZE_MAX) emit(instr(Opcode::CallCheck, 0, argc, noReg, {}, {}, &name));
+        if (late == SIZE_MAX) emit(instr(Opcode::CallCheck, argc, noReg, {}, {}, &name));
     }
     const uint32_t mark = top;
     const uint32_t base = top;
@@ -474,14 +473,14 @@ void Compiler::call(const syntax::FuncCallNode& c, uint32_t dst) {
         top = r + 1;
         // random() reads its lower bound as an integer before it evaluates the upper one.
         if (i == 0 && builtin && c.name == "random")
-            emit(instr(Opcode::ToInt, 0, 0, r, Operand::reg(r), {}, const_cast<char*>("random()")));
+            emit(instr(Opcode::ToInt, 0, r, Operand::reg(r), {}, const_cast<char*>("random()")));
     }
     const uint32_t target = dst != noReg ? dst : (c.args.empty() ? temp() : base);
     if (builtin)
-        emit(instr(Opcode::Builtin, 0, argc, target, Operand::reg(base), {},
+        emit(instr(Opcode::Builtin, argc, target, Operand::reg(base), {},
                    reinterpret_cast<void*>(builtin)));
     else
-        emit(instr(Opcode::Call, 0, argc, target, Operand::reg(base), {}, &name));
+        emit(instr(Opcode::Call, argc, target, Operand::reg(base), {}, &name));
     if (late != SIZE_MAX) chunk.lateChecks[late].call = here() - 1;
     top = mark;
 }
@@ -507,7 +506,7 @@ void Compiler::jumpWhen(const syntax::Node& condition, bool holds, std::vector<u
         l = asNumber(op.op, l);
         r = asNumber(op.op, r);
         jumps.push_back(here());
-        emit(instr(shaped(jumpOpcode(op.op, holds), l, r), 0, 0, noReg, l, r));
+        emit(instr(shaped(jumpOpcode(op.op, holds), l, r), 0, noReg, l, r));
         top = mark;
         return;
     }
@@ -520,7 +519,7 @@ void Compiler::jumpWhen(const syntax::Node& condition, bool holds, std::vector<u
     }
     const Operand o = operand(condition);
     jumps.push_back(here());
-    emit(instr(holds ? Opcode::JumpIf : Opcode::JumpUnless, 0, 0, noReg, o));
+    emit(instr(holds ? Opcode::JumpIf : Opcode::JumpUnless, 0, noReg, o));
     top = mark;
 }
 
@@ -558,7 +557,7 @@ uint32_t Compiler::countingStepRoom(const syntax::Node& condition, uint32_t star
     for (uint32_t i = start; i < inc; ++i)
         if (jumps(chunk.code[i].op) && chunk.code[i].d > inc) return noReg;
     const uint32_t at = chunk.placeOf[inc];
-    chunk.code[inc] = instr(Opcode::Jump, 0, 0, inc + 1);
+    chunk.code[inc] = instr(Opcode::Jump, 0, inc + 1);
     emit(step);
     chunk.placeOf.back() = at;
     return inc;
@@ -581,7 +580,7 @@ void Compiler::discard(const syntax::Node& e) {
     const uint32_t mark = top;
     switch (e.kind) {
     case Kind::PostInc:
-        emit(instr(Opcode::Inc, 0, 0, noReg, {}, {}, &bind(e.as<syntax::PostIncNode>().name)));
+        emit(instr(Opcode::Inc, 0, noReg, {}, {}, &bind(e.as<syntax::PostIncNode>().name)));
         break;
     case Kind::VarAssign:
         body(e);
@@ -590,7 +589,7 @@ void Compiler::discard(const syntax::Node& e) {
         const Operand o = operand(e);
         // A variable alone still has to be there.
         if (o.isVariable())
-            emit(instr(Opcode::LoadV, 0, 0, temp(), {}, {}, const_cast<Binding*>(o.binding())));
+            emit(instr(Opcode::LoadV, 0, temp(), {}, {}, const_cast<Binding*>(o.binding())));
         break;
     }
     }
@@ -614,7 +613,7 @@ void Compiler::body(const syntax::Node& n) {
         const Opcode op = n.kind == Kind::GlobalVarDecl ? Opcode::DeclareGlobal
                           : locals                      ? Opcode::DeclareLocal
                                                         : Opcode::Declare;
-        emit(instr(op, 0, uint16_t(typeFromName(decl.type)),
+        emit(instr(op, uint16_t(typeFromName(decl.type)),
                    op == Opcode::DeclareLocal ? local(name) : noReg, value, {}, &name));
         break;
     }
@@ -631,23 +630,23 @@ void Compiler::body(const syntax::Node& n) {
             if (a && b) {
                 try {
                     const Operand folded = constant(ops::binaryAny(op.op, *a, *b, nullptr));
-                    emit(instr(Opcode::Assign, 0, 0, noReg, folded, {}, &name));
+                    emit(instr(Opcode::Assign, 0, noReg, folded, {}, &name));
                     break;
                 } catch (const std::exception&) {
                 }
             }
             l = asNumber(op.op, l);
             r = asNumber(op.op, r);
-            emit(instr(shaped(storingOpcode(op.op), l, r), 0, 0, noReg, l, r, &name));
+            emit(instr(shaped(storingOpcode(op.op), l, r), 0, noReg, l, r, &name));
             break;
         }
         const Operand value = operand(*assign.expr);
-        emit(instr(Opcode::Assign, 0, 0, noReg, value, {}, &name));
+        emit(instr(Opcode::Assign, 0, noReg, value, {}, &name));
         break;
     }
     case Kind::ArrayDecl: {
         const auto& decl = n.as<syntax::ArrayDeclNode>();
-        emit(instr(Opcode::ArrayDeclare, 0, 0, uint32_t(decl.size), {}, {}, &bind(decl.name)));
+        emit(instr(Opcode::ArrayDeclare, 0, uint32_t(decl.size), {}, {}, &bind(decl.name)));
         break;
     }
     case Kind::ArraySet: {
@@ -657,11 +656,11 @@ void Compiler::body(const syntax::Node& n) {
         if (!readInPlace(*set.expr)) {
             // The index is read and converted before the value runs.
             const uint32_t r = index.isReg() ? index.regIndex() : temp();
-            emit(instr(Opcode::ToIndex, 0, 0, r, index));
+            emit(instr(Opcode::ToIndex, 0, r, index));
             index = Operand::reg(r);
         }
         const Operand value = operand(*set.expr);
-        emit(instr(Opcode::ArraySet, 0, 0, noReg, index, value, &array));
+        emit(instr(Opcode::ArraySet, 0, noReg, index, value, &array));
         break;
     }
     case Kind::Block:
@@ -702,12 +701,12 @@ void Compiler::body(const syntax::Node& n) {
         const auto& ret = n.as<syntax::ReturnNode>();
         Operand value = ret.expr ? operand(*ret.expr) : constant(Value());
         if (inFunction) {
-            emit(instr(Opcode::Return, 0, 0, noReg, value));
+            emit(instr(Opcode::Return, 0, noReg, value));
         } else {
             // Outside a function the value is still computed, then the statement fails.
             if (value.isVariable())
-                emit(instr(Opcode::LoadV, 0, 0, temp(), {}, {},
-                           const_cast<Binding*>(value.binding())));
+                emit(
+                    instr(Opcode::LoadV, 0, temp(), {}, {}, const_cast<Binding*>(value.binding())));
             const uint32_t at = place;
             place = topPlace;
             emit(instr(Opcode::ReturnTop));
