@@ -566,57 +566,39 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             NEXT();
         }
 
-#define ZIVOREV_BINARY(NAME, OP)                                                                   \
+// Each operator in its four operand shapes; a float result still to be held goes on to HELD.
+#define ZIVOREV_SHAPED(NAME, OP, RUN, HELD)                                                        \
     CASE(NAME##_RR) {                                                                              \
-        if (binary<OP, true, true>(r, *pc, floatResult)) NEXT();                                   \
-        goto intoRegister;                                                                         \
+        if (RUN<OP, true, true>(r, *pc, floatResult)) NEXT();                                      \
+        goto HELD;                                                                                 \
     }                                                                                              \
     CASE(NAME##_RP) {                                                                              \
-        if (binary<OP, true, false>(r, *pc, floatResult)) NEXT();                                  \
-        goto intoRegister;                                                                         \
+        if (RUN<OP, true, false>(r, *pc, floatResult)) NEXT();                                     \
+        goto HELD;                                                                                 \
     }                                                                                              \
     CASE(NAME##_PR) {                                                                              \
-        if (binary<OP, false, true>(r, *pc, floatResult)) NEXT();                                  \
-        goto intoRegister;                                                                         \
+        if (RUN<OP, false, true>(r, *pc, floatResult)) NEXT();                                     \
+        goto HELD;                                                                                 \
     }                                                                                              \
     CASE(NAME##_PP) {                                                                              \
-        if (binary<OP, false, false>(r, *pc, floatResult)) NEXT();                                 \
-        goto intoRegister;                                                                         \
+        if (RUN<OP, false, false>(r, *pc, floatResult)) NEXT();                                    \
+        goto HELD;                                                                                 \
     }
-        ZIVOREV_BINARY(Add, Op::Add)
-        ZIVOREV_BINARY(Sub, Op::Sub)
-        ZIVOREV_BINARY(Mul, Op::Mul)
-        ZIVOREV_BINARY(Div, Op::Div)
-        ZIVOREV_BINARY(Mod, Op::Mod)
-        ZIVOREV_BINARY(Eq, Op::Equal)
-        ZIVOREV_BINARY(Ne, Op::NotEqual)
-        ZIVOREV_BINARY(Lt, Op::Less)
-        ZIVOREV_BINARY(Gt, Op::Greater)
-#undef ZIVOREV_BINARY
-
-#define ZIVOREV_STORE(NAME, OP)                                                                    \
-    CASE(NAME##_RR) {                                                                              \
-        if (store<OP, true, true>(r, *pc, floatResult)) NEXT();                                    \
-        goto intoVariable;                                                                         \
-    }                                                                                              \
-    CASE(NAME##_RP) {                                                                              \
-        if (store<OP, true, false>(r, *pc, floatResult)) NEXT();                                   \
-        goto intoVariable;                                                                         \
-    }                                                                                              \
-    CASE(NAME##_PR) {                                                                              \
-        if (store<OP, false, true>(r, *pc, floatResult)) NEXT();                                   \
-        goto intoVariable;                                                                         \
-    }                                                                                              \
-    CASE(NAME##_PP) {                                                                              \
-        if (store<OP, false, false>(r, *pc, floatResult)) NEXT();                                  \
-        goto intoVariable;                                                                         \
-    }
-        ZIVOREV_STORE(AddTo, Op::Add)
-        ZIVOREV_STORE(SubTo, Op::Sub)
-        ZIVOREV_STORE(MulTo, Op::Mul)
-        ZIVOREV_STORE(DivTo, Op::Div)
-        ZIVOREV_STORE(ModTo, Op::Mod)
-#undef ZIVOREV_STORE
+        ZIVOREV_SHAPED(Add, Op::Add, binary, intoRegister)
+        ZIVOREV_SHAPED(Sub, Op::Sub, binary, intoRegister)
+        ZIVOREV_SHAPED(Mul, Op::Mul, binary, intoRegister)
+        ZIVOREV_SHAPED(Div, Op::Div, binary, intoRegister)
+        ZIVOREV_SHAPED(Mod, Op::Mod, binary, intoRegister)
+        ZIVOREV_SHAPED(Eq, Op::Equal, binary, intoRegister)
+        ZIVOREV_SHAPED(Ne, Op::NotEqual, binary, intoRegister)
+        ZIVOREV_SHAPED(Lt, Op::Less, binary, intoRegister)
+        ZIVOREV_SHAPED(Gt, Op::Greater, binary, intoRegister)
+        ZIVOREV_SHAPED(AddTo, Op::Add, store, intoVariable)
+        ZIVOREV_SHAPED(SubTo, Op::Sub, store, intoVariable)
+        ZIVOREV_SHAPED(MulTo, Op::Mul, store, intoVariable)
+        ZIVOREV_SHAPED(DivTo, Op::Div, store, intoVariable)
+        ZIVOREV_SHAPED(ModTo, Op::Mod, store, intoVariable)
+#undef ZIVOREV_SHAPED
 
         // The float results of the arithmetic instructions, rounded here for all of them.
     intoRegister:
