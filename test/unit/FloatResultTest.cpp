@@ -2,7 +2,7 @@
 // general case holds it (Value::ofFloat): where the quick way takes a double, the same type name,
 // representation and bits; where it declines, nothing changed, and only for the doubles it
 // leaves to the general case.
-#include "SampleScale.h"
+#include "FloatSamples.h"
 #include "runtime/Value.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +20,6 @@ namespace {
 
 constexpr int scale = sampleScale;
 constexpr double inf = std::numeric_limits<double>::infinity();
-
-std::string describe(double d) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%a (0x%016llx)", d,
-                  static_cast<unsigned long long>(std::bit_cast<uint64_t>(d)));
-    return buf;
-}
 
 // Where the quick way must take x: below 2^31 - 1 in magnitude and no exact tie of the product.
 bool mustTake(double x) {
@@ -89,10 +82,6 @@ private:
     uint64_t failures = 0;
     std::string report;
 };
-
-double randomSign(std::mt19937_64& rng, double x) {
-    return (rng() & 1) ? -x : x;
-}
 
 TEST(FloatResult, RandomBitPatternsAndMagnitudes) {
     std::mt19937_64 rng(11);

@@ -1,7 +1,7 @@
 // The six-decimal value and text of a float, computed without printing, against the printf "%f"
 // and strtod path they stand for: the same bits and the same bytes, over millions of doubles.
 #include "runtime/FloatText.h"
-#include "SampleScale.h"
+#include "FloatSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +35,6 @@ std::string printfText(double x) {
 
 uint64_t bits(double d) {
     return std::bit_cast<uint64_t>(d);
-}
-
-std::string describe(double d) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%a (0x%016llx)", d, static_cast<unsigned long long>(bits(d)));
-    return buf;
 }
 
 std::string written(double x) {
@@ -112,10 +106,6 @@ private:
     uint64_t reported = 0;
     std::string report;
 };
-
-double randomSign(std::mt19937_64& rng, double x) {
-    return (rng() & 1) ? -x : x;
-}
 
 TEST(FloatText, RandomBitPatterns) {
     std::mt19937_64 rng(1);
