@@ -179,6 +179,7 @@ class Terminal:
             command = [*wrapper, repl, *args]
             os.execve(command[0], command, env)
         self.seen = b""
+        self.status = None
 
     def expect(self, text, timeout=90):
         """Reads until `text` has appeared after what was already matched. The bound only stops a
@@ -209,17 +210,29 @@ class Terminal:
             time.sleep(0.01)
         self.send("\x04")
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, error, trace):
+        """A failed step leaves no prompt running."""
+        if kind is not None:
+            killed(self)
+        return False
+
     def close(self, timeout=90):
         """The exit status, once the prompt has ended; a prompt that does not end within the
         bound is killed, and that is a failure."""
+        if self.status is not None:
+            return self.status
         deadline = time.time() + timeout
         while True:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
+                self.status = status
                 return status
             if time.time() > deadline:
                 os.kill(self.pid, 9)
-                os.waitpid(self.pid, 0)
+                _, self.status = os.waitpid(self.pid, 0)
                 raise AssertionError(f"the prompt did not end; the screen had {self.seen!r}")
             time.sleep(0.01)
 
@@ -316,8 +329,7 @@ def interrupt(repl):
     empty prompt ends the session."""
 
     def run(home):
-        t = Terminal(repl, home)
-        try:
+        with Terminal(repl, home) as t:
             editing = started(t)
             t.send("int k = 0;\r")
             t.expect("vok> ")
@@ -365,9 +377,6 @@ def interrupt(repl):
                     raise AssertionError(f"raw escape bytes were shown: {t.seen!r}")
                 t.expect("vok> ")
             t.end_of_input(editing)
-        except AssertionError:
-            killed(t)
-            raise
         return finished(t, "Ctrl-D")
 
     return session(run)
@@ -384,8 +393,7 @@ def interrupt_slowed(repl):
     os.environ["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
 
     def run(home):
-        t = Terminal(repl, home, wrapper=(strace, "-f", "-o", "/dev/null"))
-        try:
+        with Terminal(repl, home, wrapper=(strace, "-f", "-o", "/dev/null")) as t:
             started(t)
             for _ in range(5):
                 t.send("if (true) {\r")
@@ -399,9 +407,6 @@ def interrupt_slowed(repl):
                 t.expect("vok> ")
             # Not Ctrl-D: typed before the prompt's set-up, it is the terminal's end of a line.
             t.send(".quit\r")
-        except AssertionError:
-            killed(t)
-            raise
         return finished(t, ".quit")
 
     return session(run)
@@ -415,8 +420,7 @@ def completion(repl):
         with open(os.path.join(home, "zfile.vok"), "w") as f:
             f.write("print(1);\n")
         state = os.path.join(home, "state")
-        t = Terminal(repl, home, state=state, cwd=home)
-        try:
+        with Terminal(repl, home, state=state, cwd=home) as t:
             if not started(t):
                 t.send(".quit\r")
                 return finished(t, ".quit")
@@ -436,9 +440,6 @@ def completion(repl):
                 t.expect("vok> ")
             t.end_of_input(True)
             result = finished(t, "Ctrl-D")
-        except AssertionError:
-            killed(t)
-            raise
         history = os.path.join(state, "zivorev", "history")
         with open(history) as f:
             if "pri" not in f.read():
@@ -448,29 +449,21 @@ def completion(repl):
             if place is None:
                 os.makedirs(os.path.join(home, ".local", "state", "zivorev"))
                 os.rename(history, os.path.join(home, ".local", "state", "zivorev", "history"))
-            t = Terminal(repl, home, state=place, cwd=home)
-            try:
+            with Terminal(repl, home, state=place, cwd=home) as t:
                 started(t)
                 t.send("\x1b[A\x1b[A\x1b[A\r")  # .help, zf, then the print before them
                 t.expect("42\r\n")
                 t.expect("vok> ")
                 t.send(".quit\r")
                 result += finished(t, ".quit")
-            except AssertionError:
-                killed(t)
-                raise
         # A long history is cut to its latest lines.
         kept = os.path.join(home, ".local", "state", "zivorev", "history")
         with open(kept, "w") as f:
             f.write("_HiStOrY_V2_\n" + "".join(f"print({i});\n" for i in range(3000)))
-        t = Terminal(repl, home, cwd=home)
-        try:
+        with Terminal(repl, home, cwd=home) as t:
             started(t)
             t.send(".quit\r")
             result += finished(t, ".quit")
-        except AssertionError:
-            killed(t)
-            raise
         with open(kept) as f:
             lines = f.read().splitlines()
         if len(lines) > 1001 or not lines[-1].startswith(".quit"):
@@ -488,8 +481,7 @@ def start(repl):
         with open(script, "w") as f:
             f.write('int start = 5;\nint twice(int x) {\n  return x * 2;\n}\nprint("ran");\n'
                     "print(twice(start) / 0);\n")
-        t = Terminal(repl, home, args=[script])
-        try:
+        with Terminal(repl, home, args=[script]) as t:
             t.expect("ran")
             t.expect("Runtime Error: Division by zero")
             t.expect("at " + script + ":6:1")
@@ -498,9 +490,6 @@ def start(repl):
             t.expect("10 (int)")
             t.expect("vok> ")
             t.send(".quit\r")
-        except AssertionError:
-            killed(t)
-            raise
         result = finished(t, ".quit")
         for flag, text in [("--help", "Usage: zivorev-repl [FILE]"), ("--version", "zivorev-repl ")]:
             got = subprocess.run([repl, flag], capture_output=True, timeout=60)
