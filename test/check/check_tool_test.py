@@ -172,8 +172,8 @@ def command_line(check, root):
 
 def code_listing(check, root):
     """--code lists what the compiler chose: folded constants, operands read in place, a literal
-    that keeps its text read as its number, a left variable read first, a store into the
-    variable, the loop's test last, a counting loop's step and test as one before them."""
+    that keeps its text read as its number, a left variable read in place after a right side
+    that only reads and loaded before one that calls, a store into the variable, the loop's test last, a counting loop's step and test as one before them."""
     with tempfile.TemporaryDirectory() as work:
         folder = pathlib.Path(work)
         (folder / "code.vok").write_text(
@@ -181,6 +181,7 @@ def code_listing(check, root):
             "float x = 0.0;\n"
             "while (n > 0) {\n"
             "  x = x + n * 2.0;\n"
+            "  x = x + round(x);\n"
             "  n++;\n"
             "}\n"
             "for (int i = 0; i < n; i++) {\n"
@@ -193,8 +194,9 @@ def code_listing(check, root):
             r"Declare +x '0\.0'",               # a declaration keeps the literal's text
             r"Jump +to \d+",                    # into the loop's test
             r"Mul_PP +r\d+ = n '2'",            # 2.0 as an operand of * is its number
-            r"LoadV +r\d+ = x",                 # x is read before a right side that runs code
-            r"AddTo_RR +x r\d+ r\d+",           # x = x + ... stores into x
+            r"AddTo_PR +x x r\d+",              # x = x + ... stores into x, reading x in place
+            r"LoadV +r\d+ = x\n.*LoadV +r\d+ = x\n.*Builtin",  # x is loaded before a right side that calls
+            r"AddTo_RR +x r\d+ r\d+",
             r"Inc +n",
             r"JumpIfGt_PP +to \d+ n '0'",       # the test after the body
             r"IncJumpIfLt +to \d+ i n\n.*Inc +i\n.*JumpIfLt_PP +to \d+ i n",  # a counting loop

@@ -167,11 +167,14 @@ struct Chunk {
     std::vector<Place> places;
     std::deque<Value> constants; // a deque: instructions point at them
     uint32_t registers = 0;
-    // Calls whose Call makes the check a CallCheck makes elsewhere, since their arguments can
-    // neither print nor change anything: the arguments' code runs from `start` up to the Call at
-    // `call`. In the order of `start`.
+    // Reads that run after code they came before, since that code can neither print nor change
+    // anything: the code runs from `start` up to the instruction at `end`, which makes the read.
+    // With no `variable`, that is a Call making the check a CallCheck makes elsewhere; else the
+    // left operand of an operator, read in place instead of loaded before its right side. In the
+    // order of `start`.
     struct LateCheck {
-        uint32_t start, call;
+        uint32_t start, end;
+        const Binding* variable;
     };
     std::vector<LateCheck> lateChecks;
 

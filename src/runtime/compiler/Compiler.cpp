@@ -54,10 +54,12 @@ bool readInPlace(const syntax::Node& e) {
 
 // Whether running `e` can neither print, read, call nor change anything: it can only give a value
 // or fail. Such arguments may run before their call's check, which then fails only where it
-// would have failed first. Walked without recursion, for operator chains of any depth.
-[[maybe_unused]] bool onlyReads(const syntax::Node& e) {
+// would have failed first. Walked without recursion, for operator chains of any depth; false
+// where it has more than `most` nodes.
+bool onlyReads(const syntax::Node& e, size_t most = SIZE_MAX) {
     std::vector<const syntax::Node*> pending{&e};
     while (!pending.empty()) {
+        if (most-- == 0) return false;
         const syntax::Node& n = *pending.back();
         pending.pop_back();
         switch (n.kind) {
@@ -327,6 +329,24 @@ Operand Compiler::asNumber(Op op, const Operand& o) {
 }
 
 void Compiler::operands(const syntax::BinOpNode& op, uint32_t dst, Operand& l, Operand& r) {
+    // A variable on the left is read by the operator itself where the right side can only give
+    // a value or fail: nothing else could tell the two orders apart, and where the right side
+    // fails the handler in Vm::execute gives way to the variable's error, had it been missing.
+    // The walk is bounded, so that right sides nested in right sides cost no more than their size.
+    if (op.left->kind == Kind::VarAccess && !readInPlace(*op.right) && onlyReads(*op.right, 64)) {
+        const Binding& name = bind(op.left->as<syntax::VarAccessNode>().name);
+        const size_t late = chunk.lateChecks.size();
+        chunk.lateChecks.push_back({here(), 0, &name});
+        l = Operand::variable(&name);
+        if (dst != noReg) {
+            into(*op.right, dst);
+            r = Operand::reg(dst);
+        } else {
+            r = operand(*op.right);
+        }
+        chunk.lateChecks[late].end = here();
+        return;
+    }
     if (op.left->kind == Kind::VarAccess && !readInPlace(*op.right)) {
         const uint32_t t = dst != noReg ? dst : temp();
         emit(instr(Opcode::LoadV, 0, t, {}, {}, &bind(op.left->as<syntax::VarAccessNode>().name)));
@@ -460,7 +480,7 @@ void Compiler::call(const syntax::FuncCallNode& c, uint32_t dst) {
         if (std::all_of(c.args.begin(), c.args.end(),
                         [](const syntax::NodePtr& a) { return onlyReads(*a); })) {
             late = chunk.lateChecks.size();
-            chunk.lateChecks.push_back({here(), 0});
+            chunk.lateChecks.push_back({here(), 0, nullptr});
         }
 #endif
         if (late == SIZE_MAX) emit(instr(Opcode::CallCheck, argc, noReg, {}, {}, &name));
@@ -481,7 +501,7 @@ void Compiler::call(const syntax::FuncCallNode& c, uint32_t dst) {
                    reinterpret_cast<void*>(builtin)));
     else
         emit(instr(Opcode::Call, argc, target, Operand::reg(base), {}, &name));
-    if (late != SIZE_MAX) chunk.lateChecks[late].call = here() - 1;
+    if (late != SIZE_MAX) chunk.lateChecks[late].end = here() - 1;
     top = mark;
 }
 

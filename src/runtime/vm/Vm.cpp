@@ -831,14 +831,18 @@ Value Vm::execute(const Chunk& start, Value* regs) {
 catch (const std::exception& e) {
     const size_t index = size_t(pc - chunk->code.data());
     const Place& at = chunk->places[chunk->placeOf[index]];
-    // A call whose arguments ran before its check, since they could neither print nor change
-    // anything: had its check failed, that error would have come first.
+    // A call whose arguments ran before its check, or a variable read after the right side of
+    // its operator, since what ran could neither print nor change anything: had the check or the
+    // read failed, that error would have come first.
     std::optional<RuntimeError> first;
     for (const Chunk::LateCheck& late : chunk->lateChecks) {
         if (late.start > index) break;
-        if (index >= late.call) continue;
+        if (index >= late.end) continue;
         try {
-            check(chunk->code[late.call]);
+            if (late.variable)
+                Context::readVar(*late.variable);
+            else
+                check(chunk->code[late.end]);
         } catch (const RuntimeError& failed) {
             first.emplace(errorMessage(failed, &context.interpreter().symbols));
             break;
