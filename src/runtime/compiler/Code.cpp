@@ -82,6 +82,11 @@ bool jumps(Opcode op) {
            op == Opcode::JumpIf || op == Opcode::Jump || op == Opcode::IncJumpIfLt;
 }
 
+void Chunk::makeJumpsRelative() {
+    for (size_t i = 0; i < code.size(); ++i)
+        if (jumps(code[i].op)) code[i].d -= uint32_t(i); // wraps for a jump back
+}
+
 void Chunk::list(std::ostream& out, const SymbolTable& symbols) const {
     out << code.size() << " instructions, " << registers << " registers\n";
     for (size_t i = 0; i < code.size(); ++i) {
@@ -90,7 +95,7 @@ void Chunk::list(std::ostream& out, const SymbolTable& symbols) const {
         out << std::setw(5) << i << "  [" << std::setw(4) << at.line << "]  " << std::left
             << std::setw(16) << opcodeName(in.op) << std::right;
         if (jumps(in.op))
-            out << " to " << in.d;
+            out << " to " << uint32_t(i + in.d);
         else if (in.op == Opcode::ArrayDeclare)
             out << " size " << in.d;
         else if (in.d != noReg && in.op != Opcode::DeclareLocal)

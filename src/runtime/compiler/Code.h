@@ -178,6 +178,10 @@ struct Chunk {
     };
     std::vector<LateCheck> lateChecks;
 
+    // Turns each jump's target into its distance from the jump, so that a jump is one add; the
+    // compiler calls it last, once every target is known.
+    void makeJumpsRelative();
+
     // Writes the code out, one instruction a line with its source line, for readers of what the
     // compiler chose; the names are those of `symbols`.
     void list(std::ostream& out, const SymbolTable& symbols) const;

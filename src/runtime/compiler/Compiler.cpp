@@ -796,12 +796,14 @@ Declares mayDeclare(const syntax::BlockNode& body) {
 Chunk compileStatement(const syntax::Node& statement, Context& context) {
     Chunk chunk;
     Compiler(chunk, context).topLevel(statement);
+    chunk.makeJumpsRelative();
     return chunk;
 }
 
 Chunk compileExpression(const syntax::Node& expression, Context& context) {
     Chunk chunk;
     Compiler(chunk, context).expressionValue(expression);
+    chunk.makeJumpsRelative();
     return chunk;
 }
 
@@ -829,6 +831,7 @@ void defineFunction(const syntax::FuncDefNode& def, Context& context) {
     // and the body's declarations then go there too, after them.
     fn->scoped = !fn->distinctParams || declares.arrays;
     Compiler(fn->body, context).function(*def.body, fn->distinctParams ? &fn->hidden : nullptr);
+    fn->body.makeJumpsRelative();
     name.function = std::move(fn);
 }
 

@@ -550,9 +550,9 @@ Value Vm::execute(const Chunk& start, Value* regs) {
         ++pc;                                                                                      \
         DISPATCH();                                                                                \
     } while (0)
-#define JUMP_TO(target)                                                                            \
+#define JUMP_TO(distance)                                                                          \
     do {                                                                                           \
-        pc = chunk->code.data() + (target);                                                        \
+        pc += int32_t(distance);                                                                   \
         DISPATCH();                                                                                \
     } while (0)
 
