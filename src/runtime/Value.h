@@ -179,6 +179,17 @@ public:
         std::swap(a.str, b.str);
     }
 
+    // Exchanges an argument and its parameter's variable whole, the variable taking the
+    // argument's text typed t and the argument the value it hid: how a call binds a parameter.
+    friend void bindArgument(Value& argument, Value& variable, Type t) noexcept {
+        const uint64_t head = (argument.head & ~typeMask) | uint64_t(t);
+        StrRep* const text = argument.str;
+        argument.head = variable.head;
+        argument.str = variable.str;
+        variable.head = head;
+        variable.str = text;
+    }
+
     // The type name, as the operators see it.
     Type type() const noexcept { return Type(head & typeMask); }
     void setType(Type t) noexcept { head = (head & ~typeMask) | uint64_t(t); }

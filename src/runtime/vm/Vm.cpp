@@ -326,41 +326,32 @@ inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, con
     case 0:
         break;
     case 8:
-        args[7].setType(kinds[7]);
-        swap(args[7], bindings[7]->var);
+        bindArgument(args[7], bindings[7]->var, kinds[7]);
         [[fallthrough]];
     case 7:
-        args[6].setType(kinds[6]);
-        swap(args[6], bindings[6]->var);
+        bindArgument(args[6], bindings[6]->var, kinds[6]);
         [[fallthrough]];
     case 6:
-        args[5].setType(kinds[5]);
-        swap(args[5], bindings[5]->var);
+        bindArgument(args[5], bindings[5]->var, kinds[5]);
         [[fallthrough]];
     case 5:
-        args[4].setType(kinds[4]);
-        swap(args[4], bindings[4]->var);
+        bindArgument(args[4], bindings[4]->var, kinds[4]);
         [[fallthrough]];
     case 4:
-        args[3].setType(kinds[3]);
-        swap(args[3], bindings[3]->var);
+        bindArgument(args[3], bindings[3]->var, kinds[3]);
         [[fallthrough]];
     case 3:
-        args[2].setType(kinds[2]);
-        swap(args[2], bindings[2]->var);
+        bindArgument(args[2], bindings[2]->var, kinds[2]);
         [[fallthrough]];
     case 2:
-        args[1].setType(kinds[1]);
-        swap(args[1], bindings[1]->var);
+        bindArgument(args[1], bindings[1]->var, kinds[1]);
         [[fallthrough]];
     case 1:
-        args[0].setType(kinds[0]);
-        swap(args[0], bindings[0]->var);
+        bindArgument(args[0], bindings[0]->var, kinds[0]);
         break;
     default:
         for (uint32_t i = 0; i < n; ++i) {
-            args[i].setType(kinds[i]);
-            swap(args[i], bindings[i]->var);
+            bindArgument(args[i], bindings[i]->var, kinds[i]);
         }
     }
     if (fn.scoped) [[unlikely]] {
