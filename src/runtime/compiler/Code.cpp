@@ -82,9 +82,22 @@ bool jumps(Opcode op) {
            op == Opcode::JumpIf || op == Opcode::Jump || op == Opcode::IncJumpIfLt;
 }
 
-void Chunk::makeJumpsRelative() {
-    for (size_t i = 0; i < code.size(); ++i)
-        if (jumps(code[i].op)) code[i].d -= uint32_t(i); // wraps for a jump back
+namespace {
+// Whether `d` of the instruction names a register: it is a jump target, the size of an array, or
+// noReg otherwise.
+bool registerD(const Instr& in) {
+    return !jumps(in.op) && in.op != Opcode::ArrayDeclare && in.d != noReg;
+}
+} // namespace
+
+void Chunk::finish() {
+    for (size_t i = 0; i < code.size(); ++i) {
+        Instr& in = code[i];
+        if (jumps(in.op))
+            in.d -= uint32_t(i); // wraps for a jump back
+        else if (registerD(in))
+            in.d *= uint32_t(sizeof(Value));
+    }
 }
 
 void Chunk::list(std::ostream& out, const SymbolTable& symbols) const {
@@ -98,15 +111,15 @@ void Chunk::list(std::ostream& out, const SymbolTable& symbols) const {
             out << " to " << uint32_t(i + in.d);
         else if (in.op == Opcode::ArrayDeclare)
             out << " size " << in.d;
-        else if (in.d != noReg && in.op != Opcode::DeclareLocal)
-            out << " r" << in.d << " =";
+        else if (registerD(in) && in.op != Opcode::DeclareLocal)
+            out << " r" << in.d / sizeof(Value) << " =";
         if (namesBinding(in.op))
             out << ' ' << symbols.name(static_cast<const Binding*>(in.p)->name);
         if (usesA(in.op)) show(out, in.operandA(), symbols);
         if (usesB(in.op)) show(out, in.operandB(), symbols);
         if (in.op == Opcode::Call || in.op == Opcode::Builtin || in.op == Opcode::CallCheck)
             out << " (" << in.n << " arguments)";
-        if (in.op == Opcode::DeclareLocal) out << " (hides into r" << in.d << ')';
+        if (in.op == Opcode::DeclareLocal) out << " (hides into r" << in.d / sizeof(Value) << ')';
         out << '\n';
     }
 }

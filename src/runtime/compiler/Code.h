@@ -178,9 +178,10 @@ struct Chunk {
     };
     std::vector<LateCheck> lateChecks;
 
-    // Turns each jump's target into its distance from the jump, so that a jump is one add; the
-    // compiler calls it last, once every target is known.
-    void makeJumpsRelative();
+    // Lays the code out for the machine, once the compiler is done with it: a jump's `d` becomes
+    // the distance to its target and a register `d` its byte offset in the frame, as operands
+    // are, so that a taken jump and a write to a register are each one add.
+    void finish();
 
     // Writes the code out, one instruction a line with its source line, for readers of what the
     // compiler chose; the names are those of `symbols`.

@@ -796,14 +796,14 @@ Declares mayDeclare(const syntax::BlockNode& body) {
 Chunk compileStatement(const syntax::Node& statement, Context& context) {
     Chunk chunk;
     Compiler(chunk, context).topLevel(statement);
-    chunk.makeJumpsRelative();
+    chunk.finish();
     return chunk;
 }
 
 Chunk compileExpression(const syntax::Node& expression, Context& context) {
     Chunk chunk;
     Compiler(chunk, context).expressionValue(expression);
-    chunk.makeJumpsRelative();
+    chunk.finish();
     return chunk;
 }
 
@@ -831,7 +831,7 @@ void defineFunction(const syntax::FuncDefNode& def, Context& context) {
     // and the body's declarations then go there too, after them.
     fn->scoped = !fn->distinctParams || declares.arrays;
     Compiler(fn->body, context).function(*def.body, fn->distinctParams ? &fn->hidden : nullptr);
-    fn->body.makeJumpsRelative();
+    fn->body.finish();
     name.function = std::move(fn);
 }
 

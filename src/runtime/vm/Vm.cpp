@@ -111,7 +111,7 @@ template <Op O, bool LeftReg, bool RightReg>
     checkPlaces(i);
     const Value& l = left<LeftReg, RightReg>(r, i);
     const Value& rr = right<LeftReg, RightReg>(r, i);
-    reg(r, i.d * sizeof(Value)) = ops::slow<O>(l, rr, LeftReg ? &reg(r, i.a) : nullptr);
+    reg(r, i.d) = ops::slow<O>(l, rr, LeftReg ? &reg(r, i.a) : nullptr);
 }
 
 // An operator into a register. Done, unless it is float arithmetic on numbers held as numbers:
@@ -123,7 +123,7 @@ template <Op O, bool LeftReg, bool RightReg>
     const Value& rr = right<LeftReg, RightReg>(r, i);
     if constexpr (isArithmetic(O)) {
         if (Value::bothPlainInts(l, rr)) [[likely]] {
-            r[i.d].setInt(Type::Int, intArith<O>(l.heldInt(), rr.heldInt()));
+            reg(r, i.d).setInt(Type::Int, intArith<O>(l.heldInt(), rr.heldInt()));
             return true;
         }
         double a, b;
@@ -133,12 +133,12 @@ template <Op O, bool LeftReg, bool RightReg>
         }
     } else {
         if (Value::bothComparableInts(l, rr)) [[likely]] {
-            r[i.d].setBool(ordered<O>(l.heldInt(), rr.heldInt()));
+            reg(r, i.d).setBool(ordered<O>(l.heldInt(), rr.heldInt()));
             return true;
         }
         double a, b;
         if (Value::numericOperands(l, rr, true, a, b)) {
-            r[i.d].setBool(ordered<O>(a, b));
+            reg(r, i.d).setBool(ordered<O>(a, b));
             return true;
         }
     }
@@ -548,12 +548,12 @@ Value Vm::execute(const Chunk& start, Value* regs) {
     } while (0)
 
         CASE(LoadK) {
-            r[pc->d] = at(pc->a);
+            reg(r, pc->d) = at(pc->a);
             NEXT();
         }
         CASE(LoadV) {
             const Binding& b = *static_cast<const Binding*>(pc->p);
-            r[pc->d] = Context::readVar(b);
+            reg(r, pc->d) = Context::readVar(b);
             NEXT();
         }
 
@@ -593,8 +593,8 @@ Value Vm::execute(const Chunk& start, Value* regs) {
 
         // The float results of the arithmetic instructions, rounded here for all of them.
     intoRegister:
-        if (!r[pc->d].setFloatResult(floatResult)) [[unlikely]]
-            floatText(r[pc->d], floatResult);
+        if (!reg(r, pc->d).setFloatResult(floatResult)) [[unlikely]]
+            floatText(reg(r, pc->d), floatResult);
         NEXT();
     intoVariable : {
         Value& var = static_cast<Binding*>(pc->p)->var;
@@ -606,7 +606,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
         CASE(Logic) {
             const Value& left = readA(r, *pc);
             const Value& right = readB(r, *pc);
-            r[pc->d] = ops::binaryAny(Op(pc->n), left, right, nullptr);
+            reg(r, pc->d) = ops::binaryAny(Op(pc->n), left, right, nullptr);
             NEXT();
         }
 
@@ -668,7 +668,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             JUMP_TO(pc->d);
         }
         CASE(Not) {
-            r[pc->d] = Value::ofBool(!readA(r, *pc).isTrue());
+            reg(r, pc->d) = Value::ofBool(!readA(r, *pc).isTrue());
             NEXT();
         }
         CASE(Inc) {
@@ -678,7 +678,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
                 b.var.setHeldInt(int32_t(uint32_t(n) + 1u)); // wraps, as `+` does
             else
                 n = slowIncrement(b);
-            if (pc->d != noReg) r[pc->d] = Value::ofInt(Type::Int, n);
+            if (pc->d != noReg) reg(r, pc->d) = Value::ofInt(Type::Int, n);
             NEXT();
         }
         CASE(IncJumpIfLt) {
@@ -704,8 +704,8 @@ Value Vm::execute(const Chunk& start, Value* regs) {
                 Value v = takeA(r, *pc);
                 v.setType(Type(pc->n));
                 if (b.varDepth != context.depth) {
-                    swap(r[pc->d], b.var);
-                    r[pc->d + 1].setInt(Type::Int, int32_t(b.varDepth));
+                    swap(reg(r, pc->d), b.var);
+                    reg(r, pc->d + sizeof(Value)).setInt(Type::Int, int32_t(b.varDepth));
                     b.varDepth = context.depth;
                 }
                 b.var = std::move(v);
@@ -725,13 +725,13 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             NEXT();
         }
         CASE(ToIndex) {
-            r[pc->d] = Value::ofInt(Type::Int, indexOf(readA(r, *pc)));
+            reg(r, pc->d) = Value::ofInt(Type::Int, indexOf(readA(r, *pc)));
             NEXT();
         }
         CASE(ArrayGet) {
             const Binding& b = *static_cast<const Binding*>(pc->p);
             const int32_t i = indexOf(readA(r, *pc));
-            r[pc->d] = indexed(b, i).get(size_t(i));
+            reg(r, pc->d) = indexed(b, i).get(size_t(i));
             NEXT();
         }
         CASE(ArraySet) {
@@ -742,13 +742,13 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             NEXT();
         }
         CASE(ToInt) {
-            r[pc->d] =
+            reg(r, pc->d) =
                 Value::ofInt(Type::Int, toIntFor(readA(r, *pc), static_cast<const char*>(pc->p)));
             NEXT();
         }
         CASE(Builtin) {
             const auto fn = reinterpret_cast<BuiltinFn>(pc->p);
-            r[pc->d] = fn(&reg(r, pc->a), context);
+            reg(r, pc->d) = fn(&reg(r, pc->a), context);
             NEXT();
         }
         CASE(CallCheck) {
@@ -771,7 +771,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             DISPATCH();
         }
         CASE(Input) {
-            r[pc->d] = readInput(context.interpreter().interruptible);
+            reg(r, pc->d) = readInput(context.interpreter().interruptible);
             NEXT();
         }
         CASE(Step) {
@@ -788,7 +788,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
                 pc = f.resume;
                 r = f.base;
                 leave<false>();
-                r[pc[-1].d] = std::move(result);
+                reg(r, pc[-1].d) = std::move(result);
             }
             DISPATCH();
         }
@@ -801,7 +801,7 @@ Value Vm::execute(const Chunk& start, Value* regs) {
                 pc = f.resume;
                 r = f.base;
                 leave<false>();
-                r[pc[-1].d] = std::move(result);
+                reg(r, pc[-1].d) = std::move(result);
             }
             DISPATCH();
         }
