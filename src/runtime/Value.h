@@ -86,7 +86,9 @@ public:
             return false;
         release();
         const uint64_t type = KeepType ? head & typeMask : uint64_t(Type::Float);
-        if (std::bit_cast<uint64_t>(double(n)) == std::bit_cast<uint64_t>(q)) {
+        // r is never -0 (adding and taking away the bias gives +0), so neither is q, and an
+        // equal comparison tells an integral q.
+        if (double(n) == q) {
             if (n == 0 && std::signbit(x)) [[unlikely]] {
                 head = type | pack(Type(0), Rep::Float, 0);
                 dbl = -0.0;
