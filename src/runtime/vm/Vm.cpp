@@ -306,8 +306,6 @@ void Vm::makeRoom(uint32_t registerCount) {
 inline Value* Vm::enter(const Function& fn, Value* args, const Chunk* chunk, const Instr* resume,
                         Value* base) {
     const uint32_t count = fn.body.registers;
-    if (!frameStore.fits(1) || !registers.fits(count)) [[unlikely]]
-        makeRoom(count);
     Frame& f = *frameStore.take(1);
     Value* const regs = registers.take(count);
     f.chunk = chunk;
@@ -765,6 +763,12 @@ Value Vm::execute(const Chunk& start, Value* regs) {
             const Function* fn = static_cast<const Binding*>(pc->p)->function.get();
             if (!fn || fn->arity != pc->n) [[unlikely]]
                 check(*pc);
+            // Where the blocks are full, the call runs again once they have room, so that
+            // nothing it holds has to live across the call that makes it.
+            if (!frameStore.fits(1) || !registers.fits(fn->body.registers)) [[unlikely]] {
+                makeRoom(fn->body.registers);
+                DISPATCH();
+            }
             r = enter(*fn, &reg(r, pc->a), chunk, pc + 1, r);
             chunk = &fn->body;
             pc = fn->body.code.data();

@@ -104,7 +104,7 @@ private:
 
     Value execute(const Chunk& chunk, Value* registers);
     // Begins a call of `fn` on the arguments at `args`: its frame, its registers and its
-    // parameters bound; gives its registers.
+    // parameters bound; gives its registers. There must be room for the frame and registers.
     [[gnu::always_inline]] Value* enter(const Function& fn, Value* args, const Chunk* chunk,
                                         const Instr* resume, Value* base);
     void makeRoom(uint32_t registerCount);
