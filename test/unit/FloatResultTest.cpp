@@ -41,14 +41,7 @@ public:
         one<true>(x, Value::ofExactDouble(0.25));
     }
     void around(double x, int ulps) {
-        check(x);
-        double up = x, down = x;
-        for (int i = 0; i < ulps; ++i) {
-            up = std::nextafter(up, inf);
-            down = std::nextafter(down, -inf);
-            check(up);
-            check(down);
-        }
+        forEachNeighbour(x, ulps, [this](double y) { check(y); });
     }
     void expectClean(uint64_t minimumChecked) const {
         EXPECT_EQ(failures, 0u) << failures << " checks of " << checked << " doubles fail:\n"
@@ -127,12 +120,7 @@ TEST(FloatResult, Ties) {
     std::mt19937_64 rng(13);
     Checker c;
     const int n = 100000 / scale;
-    for (int q = 1; q < 2 * n; q += 2)
-        c.around(q / 128.0, 1);
-    for (int i = 0; i < n; ++i) {
-        const uint64_t q = (rng() % (uint64_t(2147483648.0) * 128)) | 1;
-        c.around(randomSign(rng, double(q) / 128.0), 1);
-    }
+    forEachTie(rng, n, 2147483648.0, [&](double x) { c.around(x, 1); });
     for (int i = 0; i < n; ++i) {
         const double k = double(rng() % 2147483648000000u);
         c.around(randomSign(rng, (k + 0.5) / 1e6), 2);

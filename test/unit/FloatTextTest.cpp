@@ -71,14 +71,7 @@ public:
 
     // Each double and its neighbours up to `ulps` steps away on both sides.
     void around(double x, int ulps) {
-        check(x);
-        double up = x, down = x;
-        for (int i = 0; i < ulps; ++i) {
-            up = std::nextafter(up, inf);
-            down = std::nextafter(down, -inf);
-            check(up);
-            check(down);
-        }
+        forEachNeighbour(x, ulps, [this](double y) { check(y); });
     }
 
     void expectClean(uint64_t minimumChecked) const {
@@ -152,12 +145,7 @@ TEST(FloatText, Ties) {
     std::mt19937_64 rng(4);
     Checker c;
     const int n = 150000 / scale;
-    for (int q = 1; q < 2 * n; q += 2)
-        c.around(q / 128.0, 1);
-    for (int i = 0; i < n; ++i) {
-        const uint64_t q = (rng() % (uint64_t(sixDecimalLimit) * 128)) | 1;
-        c.around(randomSign(rng, double(q) / 128.0), 1);
-    }
+    forEachTie(rng, n, sixDecimalLimit, [&](double x) { c.around(x, 1); });
     for (int k = 0; k < n; ++k)
         c.around((k + 0.5) / 1e6, 2);
     for (int i = 0; i < n; ++i) {
