@@ -329,28 +329,22 @@ Operand Compiler::asNumber(Op op, const Operand& o) {
 }
 
 void Compiler::operands(const syntax::BinOpNode& op, uint32_t dst, Operand& l, Operand& r) {
-    // A variable on the left is read by the operator itself where the right side can only give
-    // a value or fail: nothing else could tell the two orders apart, and where the right side
-    // fails the handler in Vm::execute gives way to the variable's error, had it been missing.
-    // The walk is bounded, so that right sides nested in right sides cost no more than their size.
-    if (op.left->kind == Kind::VarAccess && !readInPlace(*op.right) && onlyReads(*op.right, 64)) {
-        const Binding& name = bind(op.left->as<syntax::VarAccessNode>().name);
-        const size_t late = chunk.lateChecks.size();
-        chunk.lateChecks.push_back({here(), 0, &name});
-        l = Operand::variable(&name);
-        if (dst != noReg) {
-            into(*op.right, dst);
-            r = Operand::reg(dst);
-        } else {
-            r = operand(*op.right);
-        }
-        chunk.lateChecks[late].end = here();
-        return;
-    }
+    size_t late = SIZE_MAX;
     if (op.left->kind == Kind::VarAccess && !readInPlace(*op.right)) {
-        const uint32_t t = dst != noReg ? dst : temp();
-        emit(instr(Opcode::LoadV, 0, t, {}, {}, &bind(op.left->as<syntax::VarAccessNode>().name)));
-        l = Operand::reg(t);
+        Binding& name = bind(op.left->as<syntax::VarAccessNode>().name);
+        // The operator reads the variable itself where the right side can only give a value or
+        // fail: nothing else could tell the two orders apart, and where the right side fails the
+        // handler in Vm::execute gives way to the variable's error, had it been missing. The walk
+        // is bounded, so that right sides nested in right sides cost no more than their size.
+        if (onlyReads(*op.right, 64)) {
+            late = chunk.lateChecks.size();
+            chunk.lateChecks.push_back({here(), 0, &name});
+            l = Operand::variable(&name);
+        } else {
+            const uint32_t t = dst != noReg ? dst : temp();
+            emit(instr(Opcode::LoadV, 0, t, {}, {}, &name));
+            l = Operand::reg(t);
+        }
     } else if (!readInPlace(*op.left) && dst != noReg) {
         into(*op.left, dst);
         l = Operand::reg(dst);
@@ -358,12 +352,13 @@ void Compiler::operands(const syntax::BinOpNode& op, uint32_t dst, Operand& l, O
         l = operand(*op.left);
     }
     // With the left side in place, the right one can be computed where the result goes.
-    if (!l.isReg() && !l.isVariable() && dst != noReg && !readInPlace(*op.right)) {
+    if (!l.isReg() && dst != noReg && !readInPlace(*op.right)) {
         into(*op.right, dst);
         r = Operand::reg(dst);
-        return;
+    } else {
+        r = operand(*op.right);
     }
-    r = operand(*op.right);
+    if (late != SIZE_MAX) chunk.lateChecks[late].end = here();
 }
 
 Operand Compiler::binary(const syntax::BinOpNode& op, uint32_t dst) {
