@@ -173,7 +173,9 @@ def command_line(check, root):
 def code_listing(check, root):
     """--code lists what the compiler chose: folded constants, operands read in place, a literal
     that keeps its text read as its number, a left variable read in place after a right side
-    that only reads and loaded before one that calls, a store into the variable, the loop's test last, a counting loop's step and test as one before them."""
+    that only reads and loaded before one that calls, a store into the variable, an empty body's
+    return placed on its line, the loop's test last, a counting loop's step and test as one
+    before them."""
     with tempfile.TemporaryDirectory() as work:
         folder = pathlib.Path(work)
         (folder / "code.vok").write_text(
@@ -186,7 +188,8 @@ def code_listing(check, root):
             "}\n"
             "for (int i = 0; i < n; i++) {\n"
             "  x = x * 2;\n"
-            "}\n")
+            "}\n"
+            "void nothing() { }\n")
         result = run(check, ["--code", "code.vok"], folder)
         listing = result.stdout.decode(errors="replace")
         wanted = [
@@ -195,11 +198,13 @@ def code_listing(check, root):
             r"Jump +to \d+",                    # into the loop's test
             r"Mul_PP +r\d+ = n '2'",            # 2.0 as an operand of * is its number
             r"AddTo_PR +x x r\d+",              # x = x + ... stores into x, reading x in place
-            r"LoadV +r\d+ = x\n.*LoadV +r\d+ = x\n.*Builtin",  # x is loaded before a right side that calls
+            # x is loaded before a right side that calls
+            r"LoadV +r\d+ = x\n.*LoadV +r\d+ = x\n.*Builtin",
             r"AddTo_RR +x r\d+ r\d+",
             r"Inc +n",
             r"JumpIfGt_PP +to \d+ n '0'",       # the test after the body
             r"IncJumpIfLt +to \d+ i n\n.*Inc +i\n.*JumpIfLt_PP +to \d+ i n",  # a counting loop
+            r"function nothing, line 11: 1 instr.*\n +0  \[ +11\]  Return +''",  # an empty body
         ]
         missing = [w for w in wanted if not re.search(w, listing)]
         if result.returncode != 0 or missing:

@@ -183,6 +183,8 @@ public:
     void function(const syntax::BlockNode& block, std::vector<Function::Hidden>* hidden) {
         inFunction = true;
         locals = hidden;
+        // The return at the end, which a body without statements has alone, is the body's.
+        place = placeFor(block);
         for (const syntax::NodePtr& s : block.statements)
             statement(*s);
         emit(instr(Opcode::Return)).setA(constant(Value()));
